@@ -1,0 +1,20 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include "client_profile.h"
+#include "customer_failure.h"
+#include "preference_store.h"
+
+namespace orvek {
+
+class ClientProfileStorageFailure : public CustomerFailure {
+public:
+    using CustomerFailure::CustomerFailure;
+};
+
+// Writes the five profile keys, reloads the store and confirms every value.
+// Throws ClientProfileStorageFailure. The store must outlive the call.
+QCoro::Task<void> persistClientProfile(PreferenceStore& store, ClientProfile profile);
+
+}  // namespace orvek

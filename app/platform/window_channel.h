@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+#include "standard_method_codec.h"
+
+namespace orvek {
+
+// The application's end of the "orvek_window" channel to the host.
+class WindowChannel {
+public:
+    // The reply is sent when the returned task completes.
+    using CallHandler = std::function<QCoro::Task<engine::MethodReply>(engine::MethodCall call)>;
+
+    virtual ~WindowChannel() = default;
+
+    // An empty handler removes it; calls then get the not-implemented reply.
+    virtual void setCallHandler(CallHandler handler) = 0;
+
+    // Completes with the host's reply. A call the host never saw (no handler
+    // on its side) completes with the not-implemented reply.
+    virtual QCoro::Task<engine::MethodReply> invoke(QString method,
+                                                    engine::EncodableValue argument) = 0;
+};
+
+}  // namespace orvek
