@@ -13,6 +13,8 @@ packages=(
     libgtest-dev libgmock-dev xvfb xauth imagemagick
     # the Windows host: cross build and its tests under Wine
     g++-mingw-w64-x86-64 wine wine64
+    # the benchmark
+    libx11-dev libxdamage-dev
 )
 
 missing=()

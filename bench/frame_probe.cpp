@@ -1,0 +1,86 @@
+// Starts a program and prints the milliseconds from its start until the first
+// frame of its top-level window with the given title: the first damage of the
+// window's contents after it is mapped.
+//
+//   frame_probe TITLE PROGRAM [ARGS...]
+//
+// The program's process id goes to standard error; the program keeps running.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <spawn.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+std::string windowTitle(Display* display, Window window) {
+    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return title;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: frame_probe TITLE PROGRAM [ARGS...]\n");
+        return 2;
+    }
+    const std::string wanted = argv[1];
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "frame_probe: no display\n");
+        return 2;
+    }
+    int damageEvent, damageError;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "frame_probe: no DAMAGE extension\n");
+        return 2;
+    }
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawn(&pid, argv[2], nullptr, nullptr, argv + 2, environ) != 0) {
+        std::perror("frame_probe: spawn");
+        return 2;
+    }
+    std::fprintf(stderr, "%d\n", static_cast<int>(pid));
+
+    // Every new top-level window gets a damage monitor at once, so that no
+    // drawing can slip in before the probe looks; the title is checked when
+    // the first damage arrives (Qt sets it before mapping).
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == CreateNotify) {
+            XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+            XSync(display, False);
+        } else if (event.type == damageEvent + XDamageNotify) {
+            auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&event);
+            if (windowTitle(display, damage->drawable) == wanted) {
+                const auto elapsed = std::chrono::steady_clock::now() - start;
+                std::printf("%.1f\n",
+                            std::chrono::duration<double, std::milli>(elapsed).count());
+                return 0;
+            }
+        }
+    }
+}
