@@ -4,10 +4,11 @@
 //
 //   frame_probe TITLE PROGRAM [ARGS...]
 //
-// The program's process id goes to standard error; the program keeps running.
+// Prints "PID MILLISECONDS"; the program keeps running, its output discarded.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <chrono>
 #include <cstdio>
@@ -57,12 +58,15 @@ int main(int argc, char* argv[]) {
     XSync(display, False);
 
     const auto start = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid;
-    if (posix_spawn(&pid, argv[2], nullptr, nullptr, argv + 2, environ) != 0) {
+    if (posix_spawn(&pid, argv[2], &quiet, nullptr, argv + 2, environ) != 0) {
         std::perror("frame_probe: spawn");
         return 2;
     }
-    std::fprintf(stderr, "%d\n", static_cast<int>(pid));
 
     // Every new top-level window gets a damage monitor at once, so that no
     // drawing can slip in before the probe looks; the title is checked when
@@ -77,7 +81,7 @@ int main(int argc, char* argv[]) {
             auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&event);
             if (windowTitle(display, damage->drawable) == wanted) {
                 const auto elapsed = std::chrono::steady_clock::now() - start;
-                std::printf("%.1f\n",
+                std::printf("%d %.1f\n", static_cast<int>(pid),
                             std::chrono::duration<double, std::milli>(elapsed).count());
                 return 0;
             }

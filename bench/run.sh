@@ -45,10 +45,8 @@ first_frame() {
     local title=$1; shift
     local times=()
     for ((i = 0; i < runs; i++)); do
-        local probe pid ms
-        probe=$("${run_env[@]}" "$out/frame_probe" "$title" "$@" 2>"$out/probe.pid")
-        pid=$(head -n 1 "$out/probe.pid")
-        ms=$probe
+        local pid ms
+        read -r pid ms < <("${run_env[@]}" "$out/frame_probe" "$title" "$@")
         times+=("$ms")
         stop "$pid"
     done
