@@ -16,9 +16,9 @@ using EncodableMap = std::map<EncodableValue, EncodableValue>;
 // are UTF-8 bytes as sent; nothing checks them here, receivers decide.
 class EncodableValue {
 public:
-    using Variant = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double,
-                                 std::string, std::vector<std::uint8_t>, EncodableList,
-                                 EncodableMap>;
+    using Variant =
+        std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, std::string,
+                     std::vector<std::uint8_t>, EncodableList, EncodableMap>;
 
     EncodableValue() = default;
     EncodableValue(bool v) : value_(v) {}

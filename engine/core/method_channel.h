@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "binary_messenger.h"
@@ -35,6 +36,8 @@ private:
     BinaryMessenger& messenger_;
     std::string name_;
     bool handlerInstalled_ = false;
+    // Answers to calls check it, so that none is sent after the channel has gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace orvek::engine
