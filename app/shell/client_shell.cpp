@@ -1,0 +1,245 @@
+#include "client_shell.h"
+
+#include <QHBoxLayout>
+#include <QLoggingCategory>
+#include <QVBoxLayout>
+
+#include "identity_failed_card.h"
+#include "kz_phone.h"
+#include "preference_store.h"
+#include "profile_storage.h"
+#include "progress_notice.h"
+#include "required_update_gate.h"
+#include "shell_pages.h"
+#include "side_nav.h"
+#include "update_gate.h"
+#include "window_channel.h"
+
+Q_LOGGING_CATEGORY(lcShell, "orvek.shell")
+
+namespace orvek {
+
+ClientShell::ClientShell(Services services, ClientShellTimings timings, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)), timings_(timings) {
+    setObjectName(QStringLiteral("clientShell"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    updateTimer_.setInterval(timings_.updatePollInterval);
+    connect(&updateTimer_, &QTimer::timeout, this, [this] { checkForUpdates(false); });
+
+    // The handler is removed in dispose(), before this object goes away.
+    services_.windowChannel.setCallHandler(
+        [this](engine::MethodCall call) { return handleNativeWindowCommand(std::move(call)); });
+    loadProfile();
+    services_.addPostFrameCallback([self = QPointer<ClientShell>(this)] {
+        if (self) {
+            self->startUpdatePolling();
+            self->runStartupChecks();
+        }
+    });
+    build();
+}
+
+ClientShell::~ClientShell() {
+    dispose();
+}
+
+void ClientShell::dispose() {
+    updateTimer_.stop();
+    services_.windowChannel.setCallHandler({});
+}
+
+QCoro::Task<void> ClientShell::loadProfile() {
+    QPointer<ClientShell> self(this);
+    PreferenceStore& store = services_.preferences;
+    try {
+        co_await store.reload();
+    } catch (const std::exception& error) {
+        qCWarning(lcShell) << "profile load failed:" << error.what();
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    const auto read = [&store](const char* key) {
+        return store.getString(QString::fromLatin1(key)).value_or(QString());
+    };
+    state_.profile = {read("phone"), read("first_name"), read("last_name"), read("company")};
+    emit profileChanged(state_.profile);
+    build();
+}
+
+QCoro::Task<void> ClientShell::saveProfile(ClientProfile profile) {
+    const ClientProfile candidate{normalizeKzPhone(profile.phone), profile.firstName.trimmed(),
+                                  profile.lastName.trimmed(), profile.company.trimmed()};
+    QPointer<ClientShell> self(this);
+    co_await persistClientProfile(services_.preferences, candidate);
+    if (!self) {
+        co_return;
+    }
+    state_.profile = candidate;
+    emit profileChanged(state_.profile);
+    build();
+}
+
+QCoro::Task<void> ClientShell::runStartupChecks() {
+    QPointer<ClientShell> self(this);
+    co_await checkForUpdates(false);
+    if (!self) {
+        co_return;
+    }
+    state_.startupChecksDone = true;
+    if (!state_.requiredUpdate) {
+        initializeSecureIdentity();
+    }
+    build();
+}
+
+void ClientShell::initializeSecureIdentity() {
+    // The protected identity comes with the identity service; until then the
+    // step succeeds at once.
+    state_.identityReady = true;
+    state_.identityInProgress = false;
+    state_.identityError.reset();
+    build();
+}
+
+void ClientShell::retrySecureIdentity() {
+    initializeSecureIdentity();
+}
+
+void ClientShell::startUpdatePolling() {
+    // The first tick comes one interval after the start; the startup check
+    // covers the time before it.
+    updateTimer_.start();
+}
+
+QCoro::Task<void> ClientShell::checkForUpdates(bool manual) {
+    // The release check comes with the update service; until then no
+    // required release is ever found.
+    Q_UNUSED(manual);
+    co_return;
+}
+
+QCoro::Task<void> ClientShell::showFromTray() {
+    co_await services_.windowChannel.invoke(QStringLiteral("showMainWindow"), {});
+}
+
+QCoro::Task<engine::MethodReply> ClientShell::handleNativeWindowCommand(engine::MethodCall call) {
+    if (call.method == "trayCommand") {
+        const std::string* text = call.argument.as<std::string>();
+        const std::string command = text != nullptr ? *text : std::string();
+        if (command == "show") {
+            try {
+                co_await showFromTray();
+            } catch (const std::exception& error) {
+                qCWarning(lcShell) << "showMainWindow failed:" << error.what();
+            }
+        } else if (command == "request") {
+            selectPage(1);
+        } else if (command == "support") {
+            selectPage(2);
+        }
+    }
+    co_return engine::MethodReply::success();
+}
+
+void ClientShell::selectPage(int index) {
+    state_.selectedPage = index;
+    build();
+}
+
+void ClientShell::build() {
+    const ShellScreen screen = shownScreen(state_);
+    if (view_ == nullptr || screen != viewScreen_) {
+        if (view_ != nullptr) {
+            // Later, not now: the old view may hold the button whose click
+            // brought us here.
+            view_->hide();
+            view_->deleteLater();
+        }
+        sideNav_ = nullptr;
+        pageHolder_ = nullptr;
+        page_ = nullptr;
+        pageIndex_ = -1;
+        view_ = buildScreen(screen);
+        viewScreen_ = screen;
+        layout()->addWidget(view_);
+    }
+    if (sideNav_ != nullptr) {
+        sideNav_->setSelectedIndex(state_.selectedPage);
+        sideNav_->setProfile(state_.profile);
+        sideNav_->setUpdateCheckRunning(state_.updateCheckRunning);
+        showSelectedPage();
+    }
+}
+
+QWidget* ClientShell::buildScreen(ShellScreen screen) {
+    QWidget* view = nullptr;
+    switch (screen) {
+        case ShellScreen::requiredUpdate:
+            view = buildRequiredUpdateGate(*state_.requiredUpdate);
+            view->setObjectName(QStringLiteral("requiredUpdateView"));
+            break;
+        case ShellScreen::startupCheck:
+            view = updateGate(new ProgressNotice(
+                QStringLiteral("Проверяем обязательное обновление ORVEK Service...")));
+            view->setObjectName(QStringLiteral("startupCheckView"));
+            break;
+        case ShellScreen::identityInProgress:
+            view = new ProgressNotice(QStringLiteral("Защищаем идентификатор этого компьютера..."));
+            view->setObjectName(QStringLiteral("identityProgressView"));
+            break;
+        case ShellScreen::identityFailed: {
+            auto* card = new IdentityFailedCard(state_.identityError.value_or(QString()));
+            connect(card, &IdentityFailedCard::retryRequested, this,
+                    &ClientShell::retrySecureIdentity);
+            // The same centred, framed box as the update notices.
+            view = updateGate(card);
+            view->setObjectName(QStringLiteral("identityFailedView"));
+            break;
+        }
+        case ShellScreen::work:
+            view = buildWorkLayout();
+            view->setObjectName(QStringLiteral("workLayout"));
+            break;
+    }
+    return view;
+}
+
+QWidget* ClientShell::buildWorkLayout() {
+    auto* work = new QWidget;
+    auto* row = new QHBoxLayout(work);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* nav = new SideNav;
+    connect(nav, &SideNav::pageSelected, this, &ClientShell::selectPage);
+    connect(nav, &SideNav::updateCheckRequested, this, [this] { checkForUpdates(true); });
+    row->addWidget(nav);
+
+    auto* holder = new QWidget;
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(holder, 1);
+
+    sideNav_ = nav;
+    pageHolder_ = holder;
+    return work;
+}
+
+void ClientShell::showSelectedPage() {
+    if (pageIndex_ == state_.selectedPage) {
+        return;
+    }
+    if (page_ != nullptr) {
+        page_->hide();
+        page_->deleteLater();
+    }
+    page_ = createShellPage(state_.selectedPage);
+    pageIndex_ = state_.selectedPage;
+    pageHolder_->layout()->addWidget(page_);
+}
+
+}  // namespace orvek

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "client_shell_state.h"
+#include "client_shell_timings.h"
+#include "standard_method_codec.h"
+
+namespace orvek {
+
+class PreferenceStore;
+class SideNav;
+class WindowChannel;
+
+// The spine of the application: owns the customer's profile, runs the startup
+// order, answers the host's window commands and shows one full-window screen
+// at a time.
+//
+//   startup check --no required update--> identity in progress --> work
+//        |                                        |
+//        +--required update--> required update    +--failure--> identity failed
+//                                    ^                          | "Повторить"
+//   work --a check finds a required--+      identity in progress <+
+//
+// Startup: the window-command handler is installed and the profile load
+// started at construction; the update poller and the startup checks start
+// after the first frame.
+class ClientShell : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Services {
+        PreferenceStore& preferences;
+        WindowChannel& windowChannel;
+        // Runs a callback once, after the next frame has been drawn.
+        std::function<void(std::function<void()>)> addPostFrameCallback;
+    };
+
+    explicit ClientShell(Services services, ClientShellTimings timings = {},
+                         QWidget* parent = nullptr);
+    ~ClientShell() override;
+
+    const ClientProfile& profile() const { return state_.profile; }
+    int selectedPage() const { return state_.selectedPage; }
+    ShellScreen screen() const { return shownScreen(state_); }
+
+    // The profile screen's save action: normalises and stores the profile,
+    // then takes it into use. A storage failure reaches the caller unchanged
+    // and leaves the shell's profile as it was.
+    QCoro::Task<void> saveProfile(ClientProfile profile);
+
+signals:
+    void profileChanged(const orvek::ClientProfile& profile);
+
+private:
+    QCoro::Task<void> loadProfile();
+    QCoro::Task<void> runStartupChecks();
+    void initializeSecureIdentity();
+    void retrySecureIdentity();
+    void startUpdatePolling();
+    QCoro::Task<void> checkForUpdates(bool manual);
+    QCoro::Task<void> showFromTray();
+    QCoro::Task<engine::MethodReply> handleNativeWindowCommand(engine::MethodCall call);
+    void selectPage(int index);
+    void dispose();
+
+    // Shows the screen that the state calls for and passes the state on to it.
+    void build();
+    QWidget* buildScreen(ShellScreen screen);
+    QWidget* buildWorkLayout();
+    void showSelectedPage();
+
+    Services services_;
+    ClientShellTimings timings_;
+    ClientShellState state_;
+    QTimer updateTimer_;
+
+    QWidget* view_ = nullptr;
+    ShellScreen viewScreen_ = ShellScreen::startupCheck;
+    QPointer<SideNav> sideNav_;
+    QPointer<QWidget> pageHolder_;
+    QPointer<QWidget> page_;
+    int pageIndex_ = -1;
+};
+
+}  // namespace orvek

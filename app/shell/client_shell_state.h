@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "client_profile.h"
+#include "required_windows_update.h"
+
+namespace orvek {
+
+// What the shell knows; the shown screen follows from it alone.
+struct ClientShellState {
+    int selectedPage = 0;
+    ClientProfile profile;
+    bool updateCheckRunning = false;
+    bool startupChecksDone = false;
+    std::optional<RequiredWindowsUpdate> requiredUpdate;
+    bool identityReady = false;
+    // True from the start: the identity step follows the startup check.
+    bool identityInProgress = true;
+    std::optional<QString> identityError;
+};
+
+// The shell's full-window screens, in their order of precedence.
+enum class ShellScreen { requiredUpdate, startupCheck, identityInProgress, identityFailed, work };
+
+// The first screen that applies: a required update overrides everything,
+// then the startup check, the identity step, its failure, and the work layout.
+ShellScreen shownScreen(const ClientShellState& state);
+
+}  // namespace orvek

@@ -1,0 +1,63 @@
+#include "nav_button.h"
+
+#include <QPainter>
+
+#include "material_icons.h"
+#include "orvek_theme.h"
+
+namespace orvek {
+namespace {
+
+constexpr int kHeight = 48;
+constexpr int kIconSize = 22;
+constexpr int kPadding = 14;
+constexpr int kGap = 12;
+
+}  // namespace
+
+NavButton::NavButton(const QString& iconName, const QString& label, QWidget* parent)
+    : QAbstractButton(parent), iconName_(iconName) {
+    setText(label);
+    setFont(OrvekTheme::font(OrvekTheme::Text::bodyStrong));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+}
+
+void NavButton::setSelected(bool selected) {
+    if (selected != selected_) {
+        selected_ = selected;
+        update();
+    }
+}
+
+QSize NavButton::sizeHint() const {
+    return {2 * kPadding + kIconSize + kGap + fontMetrics().horizontalAdvance(text()), kHeight};
+}
+
+void NavButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (selected_) {
+        painter.setPen(QPen(OrvekTheme::tint(OrvekTheme::accent, 170), 1));
+        painter.setBrush(OrvekTheme::tint(OrvekTheme::accent, 38));
+        painter.drawRoundedRect(frame, 14, 14);
+    } else if (underMouse() || isDown() || hasFocus()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(OrvekTheme::tint(Qt::white, isDown() ? 22 : 12));
+        painter.drawRoundedRect(frame, 14, 14);
+    }
+    const QColor content = selected_ ? OrvekTheme::accentLight : OrvekTheme::mutedText;
+    const QRect icon(kPadding, (height() - kIconSize) / 2, kIconSize, kIconSize);
+    MaterialIcons::paint(painter, iconName_, icon, content);
+    painter.setPen(content);
+    painter.setFont(font());
+    const QRect label(icon.right() + 1 + kGap, 0, width() - icon.right() - kGap - kPadding,
+                      height());
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, label.width()));
+}
+
+}  // namespace orvek

@@ -1,0 +1,124 @@
+#include "orvek_button.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "material_icons.h"
+#include "orvek_theme.h"
+
+namespace orvek {
+namespace {
+
+constexpr int kHeight = 52;
+constexpr int kPadding = 20;
+constexpr int kIconSize = 20;
+constexpr int kGap = 10;
+constexpr qreal kRadius = 14;
+
+}  // namespace
+
+OrvekButton::OrvekButton(Fill fill, const QString& label, const QString& iconName, Action action,
+                         QWidget* parent)
+    : QAbstractButton(parent), fill_(fill), iconName_(iconName), action_(std::move(action)) {
+    setText(label);
+    setFont(OrvekTheme::font(OrvekTheme::Text::bodyStrong));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    connect(this, &QAbstractButton::clicked, this, &OrvekButton::runAction);
+    refreshState();
+}
+
+void OrvekButton::setAction(Action action) {
+    action_ = std::move(action);
+    refreshState();
+}
+
+void OrvekButton::setIconName(const QString& iconName) {
+    iconName_ = iconName;
+    update();
+}
+
+void OrvekButton::refreshState() {
+    setEnabled(action_ && acceptsClicks());
+    updateGeometry();
+    update();
+}
+
+void OrvekButton::runAction() {
+    if (action_ && acceptsClicks()) {
+        action_();
+    }
+}
+
+int OrvekButton::contentWidth(const QString& label) const {
+    return kIconSize + kGap + fontMetrics().horizontalAdvance(label);
+}
+
+QSize OrvekButton::sizeHint() const {
+    return {2 * kPadding + contentWidth(shownLabel()), kHeight};
+}
+
+QSize OrvekButton::minimumSizeHint() const {
+    return {2 * kPadding + contentWidth(QStringLiteral("…")), kHeight};
+}
+
+QString OrvekButton::visibleLabel() const {
+    const int room = width() - 2 * kPadding - kIconSize - kGap;
+    return fontMetrics().elidedText(shownLabel(), Qt::ElideRight, qMax(0, room));
+}
+
+QRect OrvekButton::iconRect() const {
+    const int content = qMin(contentWidth(visibleLabel()), width() - 2 * kPadding);
+    const int left = (width() - content) / 2;
+    return {left, (height() - kIconSize) / 2, kIconSize, kIconSize};
+}
+
+void OrvekButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool enabled = isEnabled();
+    const bool hovered = enabled && underMouse();
+    const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath shape;
+    shape.addRoundedRect(frame, kRadius, kRadius);
+
+    QColor content;
+    if (fill_ == Fill::filled) {
+        QColor background = OrvekTheme::accent;
+        if (!enabled) {
+            background = OrvekTheme::tint(OrvekTheme::accent, 90);
+        } else if (isDown()) {
+            background = OrvekTheme::accent.darker(115);
+        } else if (hovered) {
+            background = OrvekTheme::accentLight;
+        }
+        painter.fillPath(shape, background);
+        content = enabled ? QColor(Qt::white) : OrvekTheme::tint(Qt::white, 170);
+    } else {
+        if (hovered || isDown()) {
+            painter.fillPath(shape, OrvekTheme::tint(OrvekTheme::accent, isDown() ? 56 : 28));
+        }
+        const QColor line = enabled ? OrvekTheme::accent : OrvekTheme::border;
+        painter.setPen(QPen(line, 1.4));
+        painter.drawPath(shape);
+        content = enabled ? OrvekTheme::accentLight : OrvekTheme::mutedText;
+    }
+    if (hasFocus() && enabled) {
+        painter.setPen(QPen(OrvekTheme::tint(Qt::white, 160), 1.5));
+        painter.drawRoundedRect(frame.adjusted(2, 2, -2, -2), kRadius - 2, kRadius - 2);
+    }
+
+    const QRect icon = iconRect();
+    if (drawsIcon()) {
+        MaterialIcons::paint(painter, iconName_, icon, content);
+    }
+    painter.setPen(content);
+    painter.setFont(font());
+    const QRect label(icon.right() + 1 + kGap, 0, width() - icon.right() - kGap - kPadding,
+                      height());
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, visibleLabel());
+}
+
+}  // namespace orvek

@@ -1,0 +1,26 @@
+#include "progress_notice.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "orvek_theme.h"
+#include "progress_spinner.h"
+
+namespace orvek {
+
+ProgressNotice::ProgressNotice(const QString& text, QWidget* parent) : QWidget(parent) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("progressText"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    OrvekTheme::style(label, OrvekTheme::Text::bodyStrong);
+
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(18);
+    column->addStretch();
+    column->addWidget(new ProgressSpinner(36, OrvekTheme::accent), 0, Qt::AlignHCenter);
+    column->addWidget(label);
+    column->addStretch();
+}
+
+}  // namespace orvek

@@ -1,0 +1,70 @@
+#include "update_check_button.h"
+
+#include <QPainter>
+
+#include "material_icons.h"
+#include "orvek_theme.h"
+#include "progress_spinner.h"
+
+namespace orvek {
+namespace {
+
+constexpr int kHeight = 44;
+constexpr int kIconSize = 20;
+constexpr int kPadding = 14;
+constexpr int kGap = 10;
+
+}  // namespace
+
+UpdateCheckButton::UpdateCheckButton(QWidget* parent)
+    : QAbstractButton(parent), spinner_(new ProgressSpinner(16, OrvekTheme::mutedText, this)) {
+    setObjectName(QStringLiteral("updateCheckButton"));
+    setFont(OrvekTheme::font(OrvekTheme::Text::bodyStrong));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    setRunning(false);
+}
+
+void UpdateCheckButton::setRunning(bool running) {
+    setText(running ? QStringLiteral("Проверяем...") : QStringLiteral("Проверить обновление"));
+    setEnabled(!running);
+    spinner_->setVisible(running);
+    update();
+}
+
+QSize UpdateCheckButton::sizeHint() const {
+    return {2 * kPadding + kIconSize + kGap + fontMetrics().horizontalAdvance(text()), kHeight};
+}
+
+QRect UpdateCheckButton::iconRect() const {
+    return {kPadding, (height() - kIconSize) / 2, kIconSize, kIconSize};
+}
+
+void UpdateCheckButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    spinner_->move(iconRect().center() - spinner_->rect().center());
+}
+
+void UpdateCheckButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(OrvekTheme::border, 1));
+    painter.setBrush(isEnabled() && (underMouse() || hasFocus())
+                         ? OrvekTheme::tint(OrvekTheme::accent, 28)
+                         : QColor(Qt::transparent));
+    painter.drawRoundedRect(frame, 12, 12);
+    const QColor content = isEnabled() ? OrvekTheme::accentLight : OrvekTheme::mutedText;
+    if (isEnabled()) {
+        MaterialIcons::paint(painter, QStringLiteral("system_update_alt"), iconRect(), content);
+    }
+    painter.setPen(content);
+    painter.setFont(font());
+    const QRect label(iconRect().right() + 1 + kGap, 0, width() - iconRect().right() - kGap,
+                      height());
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+}  // namespace orvek

@@ -1,0 +1,48 @@
+#include "required_update_gate.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app_version.h"
+#include "material_icons.h"
+#include "orvek_theme.h"
+#include "update_gate.h"
+
+namespace orvek {
+
+QWidget* buildRequiredUpdateGate(const RequiredWindowsUpdate& update) {
+    auto* icon = new QLabel;
+    icon->setPixmap(MaterialIcons::pixmap(QStringLiteral("system_update_alt"), 64,
+                                          OrvekTheme::accent, icon->devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+
+    auto* title = new QLabel(QStringLiteral("Требуется обновление ORVEK Service"));
+    title->setObjectName(QStringLiteral("requiredUpdateTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    OrvekTheme::style(title, OrvekTheme::Text::title);
+
+    // One pass, so a version text that contains "%1" stays as it is.
+    const QString versions = QStringLiteral("Установлена версия %1 (%2). Доступна версия %3 (%4).")
+                                 .arg(QString::fromLatin1(kAppVersion), QString::number(kAppBuild),
+                                      update.version, QString::number(update.build));
+    auto* explanation = new QLabel(
+        versions + QStringLiteral("\n\nДо обновления рабочие разделы недоступны. ORVEK "
+                                  "самостоятельно скачает, проверит и установит новую версию — "
+                                  "браузер не откроется."));
+    explanation->setObjectName(QStringLiteral("requiredUpdateText"));
+    explanation->setAlignment(Qt::AlignCenter);
+    explanation->setWordWrap(true);
+    OrvekTheme::style(explanation, OrvekTheme::Text::body, OrvekTheme::mutedText);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(icon);
+    column->addWidget(title);
+    column->addWidget(explanation);
+    return updateGate(content);
+}
+
+}  // namespace orvek

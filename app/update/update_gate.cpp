@@ -1,0 +1,46 @@
+#include "update_gate.h"
+
+#include <QGridLayout>
+#include <QScrollArea>
+
+#include "orvek_panel.h"
+#include "orvek_theme.h"
+
+namespace orvek {
+namespace {
+
+constexpr int kMaxBoxWidth = 680;
+
+}  // namespace
+
+QWidget* updateGate(QWidget* content) {
+    auto* box = new OrvekPanel(content, 36);
+    box->setObjectName(QStringLiteral("updateGateBox"));
+    box->setMaximumWidth(kMaxBoxWidth);
+
+    // A scroll area keeps the box whole in a window lower than the box.
+    auto* page = new QScrollArea;
+    page->setObjectName(QStringLiteral("updateGate"));
+    page->setFrameShape(QFrame::NoFrame);
+    page->setWidgetResizable(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, OrvekTheme::background);
+    page->setPalette(palette);
+    page->setBackgroundRole(QPalette::Window);
+    page->setAutoFillBackground(true);
+    page->viewport()->setAutoFillBackground(false);
+
+    auto* centre = new QWidget;
+    centre->setAutoFillBackground(false);
+    auto* grid = new QGridLayout(centre);
+    grid->setContentsMargins(24, 24, 24, 24);
+    grid->addWidget(box, 1, 1);
+    grid->setRowStretch(0, 1);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
+    page->setWidget(centre);
+    return page;
+}
+
+}  // namespace orvek

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <QTest>
+
+#include "asset_pixmap.h"
+#include "material_icons.h"
+#include "orvek_outline_button.h"
+#include "orvek_primary_button.h"
+
+namespace orvek {
+namespace {
+
+TEST(OrvekPrimaryButton, RunsItsActionOnlyWhenNotBusy) {
+    int runs = 0;
+    OrvekPrimaryButton button(QStringLiteral("Сохранить профиль"), QStringLiteral("save"),
+                              [&runs] { ++runs; });
+    button.resize(260, 52);
+    button.show();
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+
+    button.setBusy(true);
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_EQ(button.visibleLabel(), QStringLiteral("Подождите..."));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    button.click();
+    EXPECT_EQ(runs, 1);
+
+    button.setBusy(false);
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.visibleLabel(), QStringLiteral("Сохранить профиль"));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(OrvekPrimaryButton, IsEnabledExactlyWhenItHasAnAction) {
+    OrvekPrimaryButton button(QStringLiteral("Отправить"), QStringLiteral("send"));
+    EXPECT_FALSE(button.isEnabled());
+    button.setAction([] {});
+    EXPECT_TRUE(button.isEnabled());
+    button.setAction({});
+    EXPECT_FALSE(button.isEnabled());
+}
+
+TEST(OrvekOutlineButton, WithoutActionIsDisabledAndIgnoresClicks) {
+    OrvekOutlineButton button(QStringLiteral("Добавить файлы"),
+                              QStringLiteral("add_photo_alternate"));
+    button.show();
+    EXPECT_FALSE(button.isEnabled());
+    int runs = 0;
+    button.setAction([&runs] { ++runs; });
+    EXPECT_TRUE(button.isEnabled());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(OrvekOutlineButton, CutsALongLabelWithAnEllipsis) {
+    const QString longLabel =
+        QStringLiteral("Открыть модуль удалённой помощи вручную на этом компьютере");
+    OrvekOutlineButton button(longLabel, QStringLiteral("open_in_new"), [] {});
+    button.resize(200, 52);
+    const QString shown = button.visibleLabel();
+    EXPECT_NE(shown, longLabel);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(longLabel.startsWith(shown.chopped(1)));
+    EXPECT_EQ(button.text(), longLabel);
+
+    // Given the room it asks for, nothing is cut.
+    button.resize(button.sizeHint());
+    EXPECT_EQ(button.visibleLabel(), longLabel);
+}
+
+TEST(MaterialIcons, KnowsTheIconsTheScreensUseAndNotOtherWords) {
+    for (const char* name : {"person_outline", "construction", "screen_share", "info_outline",
+                             "history", "system_update_alt", "security", "refresh"}) {
+        EXPECT_TRUE(MaterialIcons::has(QString::fromLatin1(name))) << name;
+    }
+    EXPECT_FALSE(MaterialIcons::has(QStringLiteral("person_outlined")));
+    EXPECT_FALSE(MaterialIcons::has(QString()));
+}
+
+TEST(AssetPixmap, EveryPictureTheScreensNameIsBuiltIn) {
+    for (const char* path : {"assets/brand/orvek_logo.png", "assets/services/computers.jpg",
+                             "assets/services/repair.jpg", "assets/services/networks.jpg",
+                             "assets/services/cartridges.jpg", "assets/services/cctv.jpg"}) {
+        EXPECT_FALSE(assetPixmap(QString::fromLatin1(path)).isNull()) << path;
+    }
+    EXPECT_TRUE(assetPixmap(QStringLiteral("assets/services/missing.jpg")).isNull());
+}
+
+}  // namespace
+}  // namespace orvek
