@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace orvek::devserver {
+
+// Rules for values the client sends, as the company's server checks them.
+
+// 6 to 12 ASCII digits, not zeros only.
+bool isRustDeskId(const std::string& text);
+
+// "+7" and ten digits: the form in which the client stores and sends a phone.
+bool isKzPhone(const std::string& text);
+
+// Valid UTF-8, so that the text can be stored in the JSON state.
+bool isUtf8(const std::string& text);
+
+// The text without leading and trailing white space.
+std::string trimmed(const std::string& text);
+
+}  // namespace orvek::devserver

@@ -1,0 +1,127 @@
+#include "router.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "http_error.h"
+#include "http_reply.h"
+#include "token_digest.h"
+
+namespace orvek::devserver {
+
+namespace {
+
+constexpr const char* kTokenHeader = "X-Client-Token";
+
+std::string errorText(int status) {
+    switch (status) {
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 413:
+            return "Request body is too large";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "HTTP error " + std::to_string(status);
+    }
+}
+
+}  // namespace
+
+Router::Router(std::string name, std::size_t maxBodyBytes, FailurePlan* failures)
+    : name_(std::move(name)), failures_(failures) {
+    server_.set_payload_max_length(maxBodyBytes);
+    server_.set_error_handler(httplib::Server::HandlerWithResponse(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            return completeError(request, response);
+        }));
+    server_.set_exception_handler([this](const httplib::Request& request,
+                                         httplib::Response& response, std::exception_ptr failure) {
+        std::string what = "unknown";
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            what = error.what();
+        } catch (...) {
+        }
+        std::fprintf(stderr, "[%s] %s %s failed: %s\n", name_.c_str(), request.method.c_str(),
+                     request.path.c_str(), what.c_str());
+        response.status = 500;
+        response.body.clear();
+    });
+    server_.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        log(request, response);
+    });
+}
+
+void Router::get(const std::string& path, Handler handler) {
+    remember(path, "GET");
+    server_.Get(path, guarded(path, std::move(handler)));
+}
+
+void Router::post(const std::string& path, Handler handler) {
+    remember(path, "POST");
+    server_.Post(path, guarded(path, std::move(handler)));
+}
+
+void Router::remember(const std::string& path, const std::string& method) {
+    methodsByPath_[path].insert(method);
+    if (failures_ != nullptr) {
+        failures_->addKnownPath(path);
+    }
+}
+
+Router::Handler Router::guarded(const std::string& path, Handler handler) {
+    return [this, path, handler = std::move(handler)](const httplib::Request& request,
+                                                      httplib::Response& response) {
+        if (failures_ != nullptr) {
+            if (const auto failure = failures_->take(path)) {
+                if (failure->detail.empty()) {
+                    response.status = failure->status;
+                    response.set_content("planned failure", "text/plain");
+                } else {
+                    replyDetail(response, failure->status, failure->detail);
+                }
+                return;
+            }
+        }
+        try {
+            handler(request, response);
+        } catch (const HttpError& error) {
+            replyDetail(response, error.status(), error.what());
+        }
+    };
+}
+
+httplib::Server::HandlerResponse Router::completeError(const httplib::Request& request,
+                                                       httplib::Response& response) const {
+    if (!response.body.empty()) {
+        return httplib::Server::HandlerResponse::Unhandled;  // the endpoint's own answer
+    }
+    if (response.status == 404) {
+        const auto known = methodsByPath_.find(request.path);
+        if (known != methodsByPath_.end()) {
+            std::string allowed;
+            for (const std::string& method : known->second) {
+                allowed += (allowed.empty() ? "" : ", ") + method;
+            }
+            response.status = 405;
+            response.set_header("Allow", allowed);
+        }
+    }
+    replyDetail(response, response.status, errorText(response.status));
+    return httplib::Server::HandlerResponse::Handled;
+}
+
+void Router::log(const httplib::Request& request, const httplib::Response& response) const {
+    const std::string token = request.get_header_value(kTokenHeader);
+    const std::string caller = token.empty() ? "-" : tokenFingerprint(token);
+    std::fprintf(stderr, "[%s] %d %s %s token=%s\n", name_.c_str(), response.status,
+                 request.method.c_str(), request.path.c_str(), caller.c_str());
+}
+
+}  // namespace orvek::devserver

@@ -1,0 +1,72 @@
+#include "service_request_api.h"
+
+#include "field_rules.h"
+#include "http_error.h"
+#include "http_reply.h"
+#include "multipart_form.h"
+
+namespace orvek::devserver {
+
+namespace {
+
+nlohmann::ordered_json historyEntry(const ServiceRequest& request) {
+    nlohmann::ordered_json attachments = nlohmann::ordered_json::array();
+    for (const Attachment& attachment : request.attachments) {
+        attachments.push_back(attachment.name);
+    }
+    return {
+        {"request_id", request.requestId}, {"created_at", request.createdAt},
+        {"source", request.source},        {"problem", request.problem},
+        {"address", request.address},      {"service_place", request.servicePlace},
+        {"status", request.status},        {"attachments", attachments},
+    };
+}
+
+}  // namespace
+
+void ServiceRequestApi::install(Router& router) {
+    router.post("/api/requests/service",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    submit(request, response);
+                });
+    router.get("/api/requests/history",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                   history(request, response);
+               });
+}
+
+void ServiceRequestApi::submit(const httplib::Request& request, httplib::Response& response) {
+    const Client client = auth_.byToken(request);
+    const MultipartForm form(request);
+    ServiceRequest draft;
+    draft.deviceId = client.deviceId;
+    draft.name = trimmed(form.optionalText("name"));
+    draft.company = trimmed(form.optionalText("company"));
+    draft.phone = form.requiredText("phone");
+    draft.address = form.requiredText("address");
+    draft.servicePlace = trimmed(form.optionalText("service_place"));
+    draft.problem = form.requiredText("problem");
+    draft.source = trimmed(form.optionalText("source"));
+    const ServiceRequest stored = store_.addServiceRequest(draft, form.files("attachments"));
+    replyJson(response, 201, {{"request_id", stored.requestId}, {"status", stored.status}});
+}
+
+void ServiceRequestApi::history(const httplib::Request& request,
+                                httplib::Response& response) const {
+    const Client client = auth_.byToken(request);
+    const std::string phone = trimmed(request.get_param_value("phone"));
+    if (phone.empty()) {
+        throw HttpError(422, "\"phone\" is required");
+    }
+    // A client sees only the requests of the phone it registered with.
+    if (phone != client.details.phone) {
+        throw HttpError(403, "phone does not belong to this client");
+    }
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    for (const ServiceRequest& stored : store_.serviceRequestsByPhone(phone)) {
+        entries.push_back(historyEntry(stored));
+    }
+    replyJson(response, 200, entries);
+}
+
+}  // namespace orvek::devserver

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <httplib.h>
+
+#include "client_auth.h"
+#include "router.h"
+#include "store.h"
+
+namespace orvek::devserver {
+
+// "/api/support/rustdesk-ready" tells whether an agent's RustDesk ID has
+// reached the company's RustDesk server (here: marked through the admin
+// interface); "/api/support/request" queues a remote-help connection, one
+// waiting connection per device.
+class SupportApi {
+public:
+    SupportApi(Store& store, const ClientAuth& auth) : store_(store), auth_(auth) {}
+
+    void install(Router& router);
+
+private:
+    void rustDeskReady(const httplib::Request& request, httplib::Response& response) const;
+    void requestSupport(const httplib::Request& request, httplib::Response& response);
+
+    Store& store_;
+    const ClientAuth& auth_;
+};
+
+}  // namespace orvek::devserver
