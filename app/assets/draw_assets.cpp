@@ -77,8 +77,10 @@ QImage drawLogo(int size, bool roundCorners) {
 }
 
 QImage drawService(const ServicePicture& picture, const QString& family) {
-    const int w = 1200;
-    const int h = 640;
+    // Wide enough for the 188 px page banner, which shows a strip from the
+    // middle; the subject stays inside that strip.
+    const int w = 1600;
+    const int h = 600;
     QImage image(w, h, QImage::Format_RGB32);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -120,21 +122,21 @@ QImage drawService(const ServicePicture& picture, const QString& family) {
                                   {w * 0.94, h * 0.8}, {w * 0.08, h * 0.78}, {w * 0.33, h * 0.12}};
     for (int i = 0; i < picture.smallIcons.size() && i < spots.size(); ++i) {
         drawGlyph(painter, family, QString::fromLatin1(picture.smallIcons[i]), spots[i],
-                  90 + random.bounded(50), QColor(255, 255, 255, 38));
+                  70 + random.bounded(40), QColor(255, 255, 255, 38));
     }
 
-    const QPointF centre(w * 0.72, h * 0.5);
-    QRadialGradient halo(centre, 300);
+    const QPointF centre(w * 0.68, h * 0.5);
+    QRadialGradient halo(centre, 260);
     halo.setColorAt(0, QColor(0xFF, 0x7A, 0x17, 110));
     halo.setColorAt(1, Qt::transparent);
     painter.setBrush(halo);
-    painter.drawEllipse(centre, 300, 300);
-    QLinearGradient glyphFill(centre.x() - 200, centre.y() - 200, centre.x() + 200,
-                              centre.y() + 200);
+    painter.drawEllipse(centre, 260, 260);
+    QLinearGradient glyphFill(centre.x() - 130, centre.y() - 130, centre.x() + 130,
+                              centre.y() + 130);
     glyphFill.setColorAt(0, QColor(0xFF, 0xD2, 0xA8));
     glyphFill.setColorAt(0.5, kAccentLight);
     glyphFill.setColorAt(1, kAccent.darker(130));
-    drawGlyph(painter, family, QString::fromLatin1(picture.mainIcon), centre, 400, glyphFill);
+    drawGlyph(painter, family, QString::fromLatin1(picture.mainIcon), centre, 260, glyphFill);
     return image;
 }
 

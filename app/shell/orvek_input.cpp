@@ -43,6 +43,8 @@ OrvekInput::OrvekInput(const QString& label, const QString& iconName, int lines,
         });
         editorWidget = lineEdit_;
         setFixedHeight(kSingleLineHeight);
+        // QLineEdit keeps a small margin before its text; the label lines up with it.
+        floatingLabel_->setIndent(2);
         // Centres the resting label (the placeholder) in the field.
         layout->insertStretch(0);
     } else {

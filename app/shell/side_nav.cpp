@@ -121,6 +121,10 @@ void SideNav::buildCustomerBlock(QVBoxLayout* column) {
     customerName_->setObjectName(QStringLiteral("customerName"));
     customerName_->setWordWrap(true);
     OrvekTheme::style(customerName_, OrvekTheme::Text::title);
+    // Large, yet small enough for a usual first and last name on one line.
+    QFont nameFont = customerName_->font();
+    nameFont.setPixelSize(19);
+    customerName_->setFont(nameFont);
     customerCompany_->setObjectName(QStringLiteral("customerCompany"));
     customerCompany_->setWordWrap(true);
     OrvekTheme::style(customerCompany_, OrvekTheme::Text::body, OrvekTheme::mutedText);

@@ -31,15 +31,18 @@ QWidget* updateGate(QWidget* content) {
     page->viewport()->setAutoFillBackground(false);
 
     auto* centre = new QWidget;
-    centre->setAutoFillBackground(false);
     auto* grid = new QGridLayout(centre);
     grid->setContentsMargins(24, 24, 24, 24);
     grid->addWidget(box, 1, 1);
     grid->setRowStretch(0, 1);
     grid->setRowStretch(2, 1);
+    // The box takes the width first, up to its limit; the sides share the rest.
     grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 100);
     grid->setColumnStretch(2, 1);
     page->setWidget(centre);
+    // After setWidget(), which turns filling on: the page paints the background.
+    centre->setAutoFillBackground(false);
     return page;
 }
 
