@@ -1,0 +1,148 @@
+#include "powershell_runner.h"
+
+#include <QStringDecoder>
+#include <memory>
+
+namespace orvek {
+
+namespace {
+
+const QString kWrapperHead = QStringLiteral(
+    "$ErrorActionPreference = 'Stop'\n"
+    "$ProgressPreference = 'SilentlyContinue'\n"
+    "$orvekUtf8 = [Text.UTF8Encoding]::new($false, $true)\n"
+    "[Console]::OutputEncoding = $orvekUtf8\n"
+    "$orvekInputLine = [Console]::In.ReadLine()\n"
+    "if ($null -eq $orvekInputLine) { exit 64 }\n"
+    "try {\n"
+    "  $orvekInputText = $orvekUtf8.GetString(\n"
+    "    [Convert]::FromBase64String($orvekInputLine)\n"
+    "  )\n"
+    "}\n"
+    "catch {\n"
+    "  exit 65\n"
+    "}\n"
+    "try {\n"
+    "  & {\n");
+
+const QString kWrapperTail = QStringLiteral(
+    "  }\n"
+    "}\n"
+    "catch {\n"
+    "  exit 70\n"
+    "}\n"
+    "finally {\n"
+    "  $orvekInputText = $null\n"
+    "  $orvekInputLine = $null\n"
+    "}\n");
+
+// Standard output, checked as strict UTF-8 while it streams so that a bad
+// byte ends the run at once.
+class OutputCollector {
+public:
+    bool take(const QByteArray& chunk) {
+        bytes_ += chunk;
+        streamCheck_.decode(chunk);
+        return !streamCheck_.hasError();
+    }
+    bool valid() const { return !streamCheck_.hasError(); }
+
+    // The whole output; none when it is not valid UTF-8, which includes a
+    // sequence cut off at the end.
+    std::optional<QString> text() const {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = decoder.decode(bytes_);
+        if (decoder.hasError()) {
+            return std::nullopt;
+        }
+        return text;
+    }
+
+private:
+    QByteArray bytes_;
+    QStringDecoder streamCheck_{QStringConverter::Utf8};
+};
+
+QDeadlineTimer after(std::chrono::milliseconds limit) {
+    return QDeadlineTimer(limit);
+}
+
+}  // namespace
+
+QString powerShellWrapper(const QString& script) {
+    return kWrapperHead + script + u'\n' + kWrapperTail;
+}
+
+PowerShellRunner::PowerShellRunner(ProcessLauncher& launcher, const Environment& environment,
+                                   PowerShellLimits limits)
+    : launcher_(launcher), environment_(environment), limits_(limits) {
+}
+
+std::optional<QString> PowerShellRunner::windowsPowerShellPath() const {
+    const QString systemRoot =
+        environment_.variable(QStringLiteral("SystemRoot")).value_or(QString()).trimmed();
+    if (systemRoot.isEmpty() || systemRoot.contains(u'"')) {
+        return std::nullopt;
+    }
+    return systemRoot + QStringLiteral("\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
+}
+
+QCoro::Task<std::optional<QString>> PowerShellRunner::runPowerShellWithInput(QString script,
+                                                                             QString input) {
+    try {
+        const std::optional<QString> program = windowsPowerShellPath();
+        const QByteArray bytes = input.toUtf8();
+        if (!program || bytes.size() > kMaxInputBytes) {
+            co_return std::nullopt;
+        }
+        co_return co_await run(*program, powerShellWrapper(script), bytes.toBase64() + '\n');
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QString>> PowerShellRunner::run(QString program, QString wrapper,
+                                                          QByteArray inputLine) {
+    const QDeadlineTimer budget = after(limits_.budget);
+    auto output = std::make_shared<OutputCollector>();
+    const QStringList arguments{
+        QStringLiteral("-NoLogo"),
+        QStringLiteral("-NoProfile"),
+        QStringLiteral("-NonInteractive"),
+        QStringLiteral("-ExecutionPolicy"),
+        QStringLiteral("Bypass"),
+        QStringLiteral("-Command"),
+        wrapper,
+    };
+    const std::unique_ptr<ChildProcess> child = co_await launcher_.start(
+        program, arguments, [output](const QByteArray& chunk) { return output->take(chunk); },
+        budget);
+    if (!child) {
+        co_return std::nullopt;
+    }
+
+    std::optional<int> exitCode;
+    if (output->valid() && co_await child->write(inputLine, budget)) {
+        exitCode = co_await child->waitForExit(budget);
+    }
+    if (!exitCode || !output->valid()) {
+        co_await cleanUp(*child);
+        co_return std::nullopt;
+    }
+    co_await child->closeInput(after(limits_.closeInputLimit));
+
+    // The exit has been seen, so the output is complete.
+    const std::optional<QString> text = output->text();
+    if (*exitCode != 0 || !text || text->trimmed().isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return text->trimmed();
+}
+
+QCoro::Task<void> PowerShellRunner::cleanUp(ChildProcess& child) {
+    child.kill();
+    co_await child.closeInput(after(limits_.closeInputLimit));
+    co_await child.waitForExit(after(limits_.exitAfterKillLimit));
+}
+
+}  // namespace orvek

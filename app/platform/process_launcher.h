@@ -1,0 +1,32 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "child_process.h"
+
+namespace orvek {
+
+// Starts programs directly, never through a command shell.
+class ProcessLauncher {
+public:
+    // Receives standard output in chunks as it arrives; returning false
+    // kills the process at once.
+    using OutputHandler = std::function<bool(const QByteArray& chunk)>;
+
+    virtual ~ProcessLauncher() = default;
+
+    // Starts the program at a full Windows path with the arguments, with this
+    // process's environment and working folder. Standard error is discarded.
+    // Null when the program could not be started before the deadline.
+    virtual QCoro::Task<std::unique_ptr<ChildProcess>> start(QString program, QStringList arguments,
+                                                             OutputHandler onOutput,
+                                                             QDeadlineTimer deadline) = 0;
+};
+
+}  // namespace orvek

@@ -1,0 +1,100 @@
+#include "qt_child_process.h"
+
+#include "windows_path.h"
+
+namespace orvek {
+
+QtChildProcess::QtChildProcess(ProcessLauncher::OutputHandler onOutput)
+    : onOutput_(std::move(onOutput)) {
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    const auto notify = [this] { change_.notify(); };
+    QObject::connect(&process_, &QProcess::started, &process_, [this] {
+        started_ = true;
+        change_.notify();
+    });
+    QObject::connect(&process_, &QProcess::errorOccurred, &process_,
+                     [this](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart || error == QProcess::WriteError) {
+                             failed_ = true;
+                         }
+                         change_.notify();
+                     });
+    QObject::connect(&process_, &QProcess::readyReadStandardOutput, &process_,
+                     [this] { forwardOutput(); });
+    QObject::connect(&process_, &QProcess::bytesWritten, &process_, notify);
+    QObject::connect(&process_, &QProcess::stateChanged, &process_, notify);
+}
+
+QtChildProcess::~QtChildProcess() {
+    // QProcess's own destructor reaps the killed process and may signal
+    // while doing so; nothing here may hear it any more.
+    QObject::disconnect(&process_, nullptr, nullptr, nullptr);
+    kill();
+}
+
+QCoro::Task<bool> QtChildProcess::start(QString program, QStringList arguments,
+                                        QDeadlineTimer deadline) {
+    process_.setProgram(toNativePath(program));
+    process_.setArguments(arguments);
+    process_.start(QIODevice::ReadWrite);
+    co_await waitUntil([this] { return started_ || failed_; }, deadline);
+    co_return started_;
+}
+
+QCoro::Task<bool> QtChildProcess::write(QByteArray data, QDeadlineTimer deadline) {
+    if (!running() || failed_ || process_.write(data) != data.size()) {
+        co_return false;
+    }
+    co_await waitUntil([this] { return process_.bytesToWrite() == 0 || failed_ || !running(); },
+                       deadline);
+    co_return process_.bytesToWrite() == 0 && !failed_;
+}
+
+QCoro::Task<bool> QtChildProcess::closeInput(QDeadlineTimer deadline) {
+    process_.closeWriteChannel();
+    co_return co_await waitUntil([this] { return process_.bytesToWrite() == 0 || !running(); },
+                                 deadline);
+}
+
+QCoro::Task<std::optional<int>> QtChildProcess::waitForExit(QDeadlineTimer deadline) {
+    if (!co_await waitUntil([this] { return process_.state() == QProcess::NotRunning; },
+                            deadline) ||
+        !started_ || process_.exitStatus() != QProcess::NormalExit) {
+        co_return std::nullopt;
+    }
+    co_return process_.exitCode();
+}
+
+void QtChildProcess::kill() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+    }
+}
+
+QCoro::Task<bool> QtChildProcess::waitUntil(std::function<bool()> done, QDeadlineTimer deadline) {
+    while (!done()) {
+        if (!co_await change_.next(deadline)) {
+            co_return done();
+        }
+    }
+    co_return true;
+}
+
+void QtChildProcess::forwardOutput() {
+    const QByteArray chunk = process_.readAllStandardOutput();
+    if (chunk.isEmpty() || !onOutput_) {
+        return;
+    }
+    // Nothing may leave a signal handler; output nobody can take ends the run.
+    bool keepRunning = false;
+    try {
+        keepRunning = onOutput_(chunk);
+    } catch (...) {
+    }
+    if (!keepRunning) {
+        kill();
+    }
+    change_.notify();
+}
+
+}  // namespace orvek

@@ -1,0 +1,29 @@
+#include "qt_environment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSysInfo>
+
+namespace orvek {
+
+std::optional<QString> QtEnvironment::variable(const QString& name) const {
+    const QByteArray key = name.toLocal8Bit();
+    if (!qEnvironmentVariableIsSet(key.constData())) {
+        return std::nullopt;
+    }
+    return qEnvironmentVariable(key.constData());
+}
+
+QString QtEnvironment::hostName() const {
+    return QSysInfo::machineHostName();
+}
+
+QString QtEnvironment::programFolder() const {
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+}
+
+QString QtEnvironment::workingFolder() const {
+    return QDir::toNativeSeparators(QDir::currentPath());
+}
+
+}  // namespace orvek

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "process_launcher.h"
+
+namespace orvek {
+
+class QtProcessLauncher final : public ProcessLauncher {
+public:
+    QCoro::Task<std::unique_ptr<ChildProcess>> start(QString program, QStringList arguments,
+                                                     OutputHandler onOutput,
+                                                     QDeadlineTimer deadline) override;
+};
+
+}  // namespace orvek

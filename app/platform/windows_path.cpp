@@ -1,0 +1,22 @@
+#include "windows_path.h"
+
+namespace orvek {
+
+QString joinWindowsPath(const QString& left, const QString& right) {
+    if (left.endsWith(u'\\')) {
+        return left + right;
+    }
+    return left + u'\\' + right;
+}
+
+QString toNativePath(const QString& windowsPath) {
+#ifdef Q_OS_WIN
+    return windowsPath;
+#else
+    QString native = windowsPath;
+    native.replace(u'\\', u'/');
+    return native;
+#endif
+}
+
+}  // namespace orvek

@@ -1,0 +1,37 @@
+#include "behaviour_override.h"
+
+#include <QFile>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace orvek::winstubs {
+
+BehaviourOverride BehaviourOverride::load(const QString& file) {
+    QFile source(file);
+    if (!source.exists()) {
+        return {};
+    }
+    if (!source.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("cannot read " + file.toStdString());
+    }
+    const auto json = nlohmann::json::parse(source.readAll().toStdString(), nullptr, false);
+    const auto bad = [&] { return std::runtime_error("bad behaviour file " + file.toStdString()); };
+    if (!json.is_object()) {
+        throw bad();
+    }
+    BehaviourOverride result;
+    for (const auto& [key, value] : json.items()) {
+        if (key == "delay_ms" && value.is_number_unsigned()) {
+            result.delayMs = value.get<int>();
+        } else if (key == "exit_code" && value.is_number_integer()) {
+            result.exitCode = value.get<int>();
+        } else if (key == "stdout" && value.is_string()) {
+            result.stdoutText = QByteArray::fromStdString(value.get<std::string>());
+        } else {
+            throw bad();
+        }
+    }
+    return result;
+}
+
+}  // namespace orvek::winstubs

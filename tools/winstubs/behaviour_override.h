@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace orvek::winstubs {
+
+// What a test asks of a stand-in through .winstubs/behaviour/<program>.json,
+// for instance {"delay_ms": 500} or {"stdout": "not json", "exit_code": 3}:
+//   "delay_ms"   wait this long before anything else;
+//   "stdout"     write this text instead of doing the program's own work;
+//   "exit_code"  exit with this code instead of doing the program's own work.
+struct BehaviourOverride {
+    int delayMs = 0;
+    std::optional<QByteArray> stdoutText;
+    std::optional<int> exitCode;
+
+    bool replacesWork() const { return stdoutText || exitCode; }
+
+    // No file: no override. Throws std::runtime_error when the file is not
+    // such an object, so a mistyped test setup does not pass unnoticed.
+    static BehaviourOverride load(const QString& file);
+};
+
+}  // namespace orvek::winstubs

@@ -1,0 +1,60 @@
+// One program that stands in for several Windows tools; the name it was
+// started under picks the tool.
+
+#include <QFileInfo>
+#include <QStringList>
+#include <chrono>
+#include <exception>
+#include <map>
+#include <thread>
+
+#include "bad_invocation.h"
+#include "behaviour_override.h"
+#include "powershell_stand_in.h"
+#include "stand_in_tree.h"
+#include "standard_streams.h"
+
+namespace {
+
+using namespace orvek::winstubs;
+
+using Tool = int (*)(const QStringList& arguments);
+
+const std::map<QString, Tool> kTools{
+    {QStringLiteral("powershell.exe"), &runPowerShell},
+};
+
+int run(const QString& programPath, const QStringList& arguments) {
+    const QString program = QFileInfo(programPath).fileName().toLower();
+    BehaviourOverride behaviour;
+    if (const std::optional<StandInTree> tree = StandInTree::containing(programPath)) {
+        tree->logCall(program, arguments);
+        behaviour = BehaviourOverride::load(tree->behaviourFile(program));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(behaviour.delayMs));
+    if (behaviour.replacesWork()) {
+        writeStdout(behaviour.stdoutText.value_or(QByteArray()));
+        return behaviour.exitCode.value_or(0);
+    }
+    const auto tool = kTools.find(program);
+    if (tool == kTools.end()) {
+        writeStderr("winstub: no stand-in is called " + program.toUtf8() + '\n');
+        return kBadInvocation;
+    }
+    return tool->second(arguments);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    try {
+        return run(QString::fromLocal8Bit(argv[0]), arguments);
+    } catch (const std::exception& failure) {
+        writeStderr(QByteArray("winstub: ") + failure.what() + '\n');
+        return kBadInvocation;
+    }
+}
