@@ -1,0 +1,83 @@
+#include "engine_window_channel.h"
+
+#include <qcoro/qcorofuture.h>
+#include <QFuture>
+#include <QPromise>
+#include <memory>
+
+namespace orvek {
+
+namespace {
+
+using engine::MethodReply;
+
+// The one reply to an outgoing call. The messenger drops the reply callback
+// when the other side never answers; the promise must still complete then.
+class PendingReply {
+public:
+    PendingReply() { promise_.start(); }
+    ~PendingReply() { deliver(MethodReply::notImplemented()); }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    QFuture<MethodReply> future() { return promise_.future(); }
+
+    void deliver(MethodReply reply) {
+        if (delivered_) {
+            return;
+        }
+        delivered_ = true;
+        promise_.addResult(std::move(reply));
+        promise_.finish();
+    }
+
+private:
+    QPromise<MethodReply> promise_;
+    bool delivered_ = false;
+};
+
+// Runs the handler for one incoming call and sends what it answers. Nobody
+// awaits this task, so nothing may escape it.
+QCoro::Task<void> answer(WindowChannel::CallHandler handler, engine::MethodCall call,
+                         engine::MethodResultCallback result) {
+    MethodReply reply;
+    try {
+        reply = co_await handler(std::move(call));
+    } catch (...) {
+        reply = MethodReply::error("handler_failed", "The call could not be handled.");
+    }
+    result(std::move(reply));
+}
+
+}  // namespace
+
+EngineWindowChannel::EngineWindowChannel(engine::BinaryMessenger& messenger)
+    : channel_(messenger, "orvek_window") {
+}
+
+void EngineWindowChannel::setCallHandler(CallHandler handler) {
+    if (!handler) {
+        channel_.setMethodCallHandler({});
+        return;
+    }
+    channel_.setMethodCallHandler(
+        [handler = std::move(handler)](const engine::MethodCall& call,
+                                       engine::MethodResultCallback result) {
+            answer(handler, call, std::move(result));
+        });
+}
+
+QCoro::Task<MethodReply> EngineWindowChannel::invoke(QString method,
+                                                     engine::EncodableValue argument) {
+    auto pending = std::make_shared<PendingReply>();
+    const QFuture<MethodReply> reply = pending->future();
+    // Only the callback holds the pending reply, so dropping the callback
+    // completes it.
+    channel_.invokeMethod(method.toStdString(), std::move(argument),
+                          [pending = std::move(pending)](MethodReply answer) {
+                              pending->deliver(std::move(answer));
+                          });
+    co_return co_await reply;
+}
+
+}  // namespace orvek
