@@ -37,6 +37,9 @@ std::unique_ptr<Engine> createEngine(const EngineProject& project);
 using MonitorHandle = HMONITOR__*;
 // Dots per inch of the monitor as the engine scales for it (96 is 100 %).
 unsigned monitorDpi(MonitorHandle monitor);
+// The host has just given the process a console: the engine points its own
+// output streams at it.
+void resyncOutputStreams();
 #endif
 
 }  // namespace orvek::engine

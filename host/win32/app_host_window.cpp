@@ -1,0 +1,194 @@
+#include "app_host_window.h"
+
+#include "plugin_registrar.h"
+#include "text_conversion.h"
+#include "tray_menu.h"
+#include "tray_menu_popup.h"
+#include "window_messages.h"
+
+namespace orvek::host {
+
+AppHostWindow::AppHostWindow(engine::EngineProject project) : project_(std::move(project)) {
+}
+
+AppHostWindow::~AppHostWindow() {
+    // Here, not in the base destructor, so that this class's hook still runs.
+    DestroyNativeWindow();
+}
+
+void AppHostWindow::BringToFront(HWND window) {
+    if (!window) {
+        return;
+    }
+    ShowWindow(window, SW_RESTORE);
+    ShowWindow(window, SW_SHOW);
+    // Windows may refuse the foreground to a background process: one attempt.
+    SetForegroundWindow(window);
+    SetFocus(window);
+}
+
+bool AppHostWindow::OnWindowCreated() {
+    if (!Win32Window::OnWindowCreated()) {
+        return false;
+    }
+    const RECT area = ClientArea();
+    viewController_ = engine::createViewController(area.right - area.left, area.bottom - area.top,
+                                                   engine::createEngine(project_));
+    if (!viewController_ || !viewController_->engine() || !viewController_->view()) {
+        return false;
+    }
+    RegisterPlugins();
+    HostWindowActions& actions = *this;
+    channel_ = std::make_unique<HostWindowChannel>(viewController_->engine()->messenger(), actions);
+    SetContentWindow(viewController_->view()->nativeWindow());
+    AddTrayIcon();
+    // Hidden until the engine has something to show.
+    viewController_->engine()->setNextFrameCallback([this] { Reveal(); });
+    viewController_->forceRedraw();
+    return true;
+}
+
+void AppHostWindow::RegisterPlugins() {
+    auto& engine = *viewController_->engine();
+    engine::registerFilePickerPlugin(engine.registrarForPlugin(engine::kFilePickerPluginName));
+    engine::registerGeolocationPlugin(engine.registrarForPlugin(engine::kGeolocationPluginName));
+    engine::registerUrlLauncherPlugin(engine.registrarForPlugin(engine::kUrlLauncherPluginName));
+}
+
+void AppHostWindow::OnWindowDestroyed() {
+    RemoveTrayIcon();
+    channel_.reset();
+    // Shuts the engine and the application down.
+    viewController_.reset();
+    Win32Window::OnWindowDestroyed();
+}
+
+void AppHostWindow::AddTrayIcon() {
+    trayIcon_.Add(GetNativeHandle());
+}
+
+void AppHostWindow::RemoveTrayIcon() {
+    trayIcon_.Remove();
+}
+
+bool AppHostWindow::ShowBalloon(const std::string& title, const std::string& body) {
+    const std::wstring wideTitle = Utf8ToUtf16(title);
+    const std::wstring wideBody = Utf8ToUtf16(body);
+    if (wideTitle.empty() || wideBody.empty()) {
+        return false;
+    }
+    if (!trayIcon_.IsAdded()) {
+        AddTrayIcon();
+        if (!trayIcon_.IsAdded()) {
+            return false;
+        }
+    }
+    return trayIcon_.ShowBalloon(wideTitle, wideBody);
+}
+
+void AppHostWindow::Hide(HWND window) {
+    ShowWindow(window, SW_HIDE);
+}
+
+LRESULT AppHostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    const UINT taskbarCreated = TaskbarCreatedMessage();
+    if (taskbarCreated != 0 && message == taskbarCreated) {
+        trayIcon_.Forget();
+        AddTrayIcon();
+        return 0;
+    }
+    switch (message) {
+        case WM_SIZE:
+            if (wparam == SIZE_MINIMIZED) {
+                Hide(window);
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            Hide(window);
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wparam & 0xFFF0) == SC_MINIMIZE) {
+                Hide(window);
+                return 0;
+            }
+            break;
+        case WM_COMMAND:
+            if (channel_ && runTrayMenuCommand(LOWORD(wparam), *this, *channel_)) {
+                return 0;
+            }
+            break;
+        case kShowRequestMessage:
+            BringToFront(window);
+            return 0;
+        case kTrayCallbackMessage:
+            if (HandleTrayCallback(window, lparam)) {
+                return 0;
+            }
+            break;
+        case kQuitRequestMessage:
+            RemoveTrayIcon();
+            DestroyWindow(window);
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    if (viewController_) {
+        if (const auto result = viewController_->handleTopLevelWindowProc(
+                window, message, static_cast<std::uintptr_t>(wparam),
+                static_cast<std::intptr_t>(lparam))) {
+            return static_cast<LRESULT>(*result);
+        }
+        if (message == WM_FONTCHANGE) {
+            viewController_->engine()->reloadSystemFonts();
+        }
+    }
+    return Win32Window::HandleMessage(window, message, wparam, lparam);
+}
+
+bool AppHostWindow::HandleTrayCallback(HWND window, LPARAM lparam) {
+    // The icon has no version, so the event is the low word of lParam.
+    switch (LOWORD(lparam)) {
+        case WM_LBUTTONUP:
+        case NIN_SELECT:
+        case NIN_KEYSELECT:
+            BringToFront(window);
+            return true;
+        case WM_RBUTTONUP:
+            if (GetNativeHandle()) {
+                ShowTrayMenu(GetNativeHandle());
+            }
+            return true;
+        case NIN_BALLOONSHOW:
+            if (channel_) {
+                channel_->balloonShown();
+            }
+            return true;
+        case NIN_BALLOONUSERCLICK:
+            if (channel_) {
+                channel_->balloonClicked();
+            } else {
+                BringToFront(window);
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+void AppHostWindow::bringToFront() {
+    BringToFront(GetNativeHandle());
+}
+
+bool AppHostWindow::showBalloon(const std::string& title, const std::string& body) {
+    return ShowBalloon(title, body);
+}
+
+void AppHostWindow::quit() {
+    RemoveTrayIcon();
+    DestroyWindow(GetNativeHandle());
+    PostQuitMessage(0);
+}
+
+}  // namespace orvek::host

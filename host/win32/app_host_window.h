@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine_project.h"
+#include "host_window_actions.h"
+#include "host_window_channel.h"
+#include "tray_icon.h"
+#include "view_controller.h"
+#include "win32_window.h"
+
+namespace orvek::host {
+
+// The host's main window: the UI engine's view fills it, the window channel
+// and the tray icon live with it, and closing or minimising only hides it so
+// that the program lives on in the notification area.
+//
+//   constructed --Open--> hidden --first frame--> visible <--> hidden
+//        (close, minimise hide; show request, tray, channel bring it back)
+//   --quit (tray "Закрыть", 0xCD5A)--> destroyed: tray icon, channel and
+//   engine released, quit message posted
+class AppHostWindow final : public Win32Window, private HostWindowActions {
+public:
+    explicit AppHostWindow(engine::EngineProject project);
+    ~AppHostWindow() override;
+
+    // Restores, shows, raises and focuses the window.
+    static void BringToFront(HWND window);
+
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    // Texts are UTF-8; true when the shell accepted the balloon.
+    bool ShowBalloon(const std::string& title, const std::string& body);
+
+protected:
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+    bool OnWindowCreated() override;
+    void OnWindowDestroyed() override;
+
+private:
+    void RegisterPlugins();
+    // True when the tray event was one the host acts on.
+    bool HandleTrayCallback(HWND window, LPARAM lparam);
+    void Hide(HWND window);
+
+    void bringToFront() override;
+    bool showBalloon(const std::string& title, const std::string& body) override;
+    void quit() override;
+
+    engine::EngineProject project_;
+    std::unique_ptr<engine::ViewController> viewController_;
+    std::unique_ptr<HostWindowChannel> channel_;
+    TrayIcon trayIcon_;
+};
+
+}  // namespace orvek::host

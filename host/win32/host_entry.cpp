@@ -1,0 +1,102 @@
+#include "host_entry.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <memory>
+#include <optional>
+
+#include "app_host_window.h"
+#include "command_line.h"
+#include "console.h"
+#include "engine_project.h"
+#include "shortcut_maintenance.h"
+#include "single_instance.h"
+#include "startup_log.h"
+#include "startup_log_file.h"
+#include "unique_handle.h"
+
+namespace orvek::host {
+
+namespace {
+
+constexpr wchar_t kWindowTitle[] = L"ORVEK Service";
+// The title of older releases, still recognised as a running instance.
+constexpr wchar_t kLegacyWindowTitle[] = L"windows_client";
+constexpr LogicalPoint kWindowOrigin{10, 10};
+constexpr LogicalSize kWindowSize{1280, 720};
+constexpr wchar_t kApplicationName[] = L"ORVEK Service";
+constexpr wchar_t kBrandIconFileName[] = L"orvek_service_brand_20261102.ico";
+constexpr char kEngineDataFolder[] = "data";
+
+// COM for the main thread as a single-threaded apartment, released only when
+// it was taken: an unbalanced CoUninitialize would release someone else's.
+class ComApartment {
+public:
+    ComApartment() : initialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComApartment() {
+        if (initialized_) {
+            CoUninitialize();
+        }
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool initialized_;
+};
+
+void RunMessageLoop() {
+    MSG message;
+    // -1 is an error, not a message: looping on it would never end.
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+}  // namespace
+
+int RunHost() {
+    WriteStartupLog(kLogStart);
+    AttachOrCreateConsole();
+
+    UniqueKernelHandle mutex(CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName));
+    const DWORD mutexError = GetLastError();
+    if (!mutex || mutexError == ERROR_ALREADY_EXISTS) {
+        WriteStartupLog(kLogExistingInstance);
+        ActivateExistingInstance(kWindowTitle, kLegacyWindowTitle);
+        return 0;
+    }
+    WriteStartupLog(kLogMutexAcquired);
+
+    std::optional<ComApartment> com;
+    com.emplace();
+    MaintainShortcuts(kApplicationName, kBrandIconFileName);
+    WriteStartupLog(kLogComInitialized);
+
+    auto project = engine::EngineProject::fromDataFolder(kEngineDataFolder);
+    WriteStartupLog(kLogProjectCreated);
+    project.entryPointArguments = CommandLineArgumentsUtf8();
+
+    auto window = std::make_unique<AppHostWindow>(std::move(project));
+    if (!window->Open(kWindowTitle, kWindowOrigin, kWindowSize)) {
+        WriteStartupLog(kLogWindowCreateFailed);
+        window.reset();
+        return 1;
+    }
+    WriteStartupLog(kLogWindowCreated);
+    // Only the quit paths end the loop; they post the quit message themselves.
+    window->SetQuitOnDestroy(false);
+
+    RunMessageLoop();
+
+    com.reset();
+    mutex.reset();
+    WriteStartupLog(kLogExit);
+    window.reset();
+    return 0;
+}
+
+}  // namespace orvek::host
