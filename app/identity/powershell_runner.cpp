@@ -42,7 +42,9 @@ class OutputCollector {
 public:
     bool take(const QByteArray& chunk) {
         bytes_ += chunk;
-        streamCheck_.decode(chunk);
+        // The decoder only decodes, and so only finds errors, when its
+        // result is taken.
+        const QString checked = streamCheck_.decode(chunk);
         return !streamCheck_.hasError();
     }
     bool valid() const { return !streamCheck_.hasError(); }
@@ -114,16 +116,24 @@ QCoro::Task<std::optional<QString>> PowerShellRunner::run(QString program, QStri
         QStringLiteral("-Command"),
         wrapper,
     };
-    const std::unique_ptr<ChildProcess> child = co_await launcher_.start(
-        program, arguments, [output](const QByteArray& chunk) { return output->take(chunk); },
-        budget);
+    // Named, not a temporary: g++ 12 destroys some temporaries of a co_await
+    // expression twice.
+    ProcessLauncher::OutputHandler onOutput = [output](const QByteArray& chunk) {
+        return output->take(chunk);
+    };
+    const std::unique_ptr<ChildProcess> child =
+        co_await launcher_.start(program, arguments, std::move(onOutput), budget);
     if (!child) {
         co_return std::nullopt;
     }
 
+    // Output may already have been refused while the process started.
     std::optional<int> exitCode;
-    if (output->valid() && co_await child->write(inputLine, budget)) {
-        exitCode = co_await child->waitForExit(budget);
+    if (output->valid()) {
+        const bool delivered = co_await child->write(inputLine, budget);
+        if (delivered) {
+            exitCode = co_await child->waitForExit(budget);
+        }
     }
     if (!exitCode || !output->valid()) {
         co_await cleanUp(*child);

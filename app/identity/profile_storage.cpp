@@ -25,7 +25,8 @@ QCoro::Task<void> persistClientProfile(PreferenceStore& store, ClientProfile pro
         {QStringLiteral("company"), profile.company},
     }};
     for (const auto& [key, value] : pairs) {
-        if (!co_await store.setString(key, value)) {
+        const bool written = co_await store.setString(key, value);
+        if (!written) {
             throw ClientProfileStorageFailure(kWriteFailed);
         }
     }

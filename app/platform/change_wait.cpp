@@ -7,6 +7,8 @@ namespace orvek {
 
 ChangeWait::ChangeWait() {
     deadlineTimer_.setSingleShot(true);
+    // A coarse timer may fire a little early, before the deadline has passed.
+    deadlineTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadlineTimer_, &QTimer::timeout, [this] { wake(false); });
 }
 
@@ -25,7 +27,8 @@ QCoro::Task<bool> ChangeWait::next(QDeadlineTimer deadline) {
     if (!deadline.isForever()) {
         deadlineTimer_.start(std::chrono::milliseconds(deadline.remainingTime()));
     }
-    co_return co_await woken;
+    const bool changed = co_await woken;
+    co_return changed;
 }
 
 void ChangeWait::notify() {

@@ -37,7 +37,7 @@ QCoro::Task<bool> QtChildProcess::start(QString program, QStringList arguments,
     process_.setProgram(toNativePath(program));
     process_.setArguments(arguments);
     process_.start(QIODevice::ReadWrite);
-    co_await waitUntil([this] { return started_ || failed_; }, deadline);
+    co_await waitUntil(&QtChildProcess::startSettled, deadline);
     co_return started_;
 }
 
@@ -45,36 +45,35 @@ QCoro::Task<bool> QtChildProcess::write(QByteArray data, QDeadlineTimer deadline
     if (!running() || failed_ || process_.write(data) != data.size()) {
         co_return false;
     }
-    co_await waitUntil([this] { return process_.bytesToWrite() == 0 || failed_ || !running(); },
-                       deadline);
+    co_await waitUntil(&QtChildProcess::inputSettled, deadline);
     co_return process_.bytesToWrite() == 0 && !failed_;
 }
 
 QCoro::Task<bool> QtChildProcess::closeInput(QDeadlineTimer deadline) {
     process_.closeWriteChannel();
-    co_return co_await waitUntil([this] { return process_.bytesToWrite() == 0 || !running(); },
-                                 deadline);
+    const bool settled = co_await waitUntil(&QtChildProcess::inputSettled, deadline);
+    co_return settled;
 }
 
 QCoro::Task<std::optional<int>> QtChildProcess::waitForExit(QDeadlineTimer deadline) {
-    if (!co_await waitUntil([this] { return process_.state() == QProcess::NotRunning; },
-                            deadline) ||
-        !started_ || process_.exitStatus() != QProcess::NormalExit) {
+    const bool ended = co_await waitUntil(&QtChildProcess::exited, deadline);
+    if (!ended || !started_ || process_.exitStatus() != QProcess::NormalExit) {
         co_return std::nullopt;
     }
     co_return process_.exitCode();
 }
 
 void QtChildProcess::kill() {
-    if (process_.state() != QProcess::NotRunning) {
+    if (!exited()) {
         process_.kill();
     }
 }
 
-QCoro::Task<bool> QtChildProcess::waitUntil(std::function<bool()> done, QDeadlineTimer deadline) {
-    while (!done()) {
-        if (!co_await change_.next(deadline)) {
-            co_return done();
+QCoro::Task<bool> QtChildProcess::waitUntil(Condition condition, QDeadlineTimer deadline) {
+    while (!(this->*condition)()) {
+        const bool changed = co_await change_.next(deadline);
+        if (!changed) {
+            co_return (this->*condition)();
         }
     }
     co_return true;

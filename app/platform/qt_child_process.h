@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QProcess>
-#include <functional>
 
 #include "change_wait.h"
 #include "child_process.h"
@@ -25,10 +24,18 @@ public:
     void kill() override;
 
 private:
-    // True as soon as done() holds, false when the deadline passes first.
-    QCoro::Task<bool> waitUntil(std::function<bool()> done, QDeadlineTimer deadline);
+    using Condition = bool (QtChildProcess::*)() const;
+
+    // True as soon as the condition holds, false when the deadline passes
+    // first. (A member pointer, not a lambda: g++ 12 mishandles lambda
+    // temporaries in co_await expressions.)
+    QCoro::Task<bool> waitUntil(Condition condition, QDeadlineTimer deadline);
     void forwardOutput();
+
     bool running() const { return process_.state() == QProcess::Running; }
+    bool startSettled() const { return started_ || failed_; }
+    bool inputSettled() const { return process_.bytesToWrite() == 0 || failed_ || !running(); }
+    bool exited() const { return process_.state() == QProcess::NotRunning; }
 
     QProcess process_;
     ProcessLauncher::OutputHandler onOutput_;

@@ -9,7 +9,8 @@ QCoro::Task<std::unique_ptr<ChildProcess>> QtProcessLauncher::start(QString prog
                                                                     OutputHandler onOutput,
                                                                     QDeadlineTimer deadline) {
     auto child = std::make_unique<QtChildProcess>(std::move(onOutput));
-    if (!co_await child->start(std::move(program), std::move(arguments), deadline)) {
+    const bool started = co_await child->start(std::move(program), std::move(arguments), deadline);
+    if (!started) {
         child.reset();
     }
     co_return std::unique_ptr<ChildProcess>(std::move(child));
