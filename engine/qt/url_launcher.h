@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QUrl>
 #include <qcoro/qcorotask.h>
+#include <QUrl>
 
 namespace orvek::engine {
 

@@ -95,8 +95,8 @@ void TestEngine::sendFromApplication(const std::string& channel, ByteBuffer mess
     });
 }
 
-void TestEngine::frameDrawn() {
-    writeEvent("frame");
+void TestEngine::frameDrawn(bool shown) {
+    writeEvent(shown ? "frame shown" : "frame hidden");
     if (auto callback = std::exchange(nextFrame_, {})) {
         callback();
     }

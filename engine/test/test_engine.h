@@ -30,8 +30,8 @@ public:
     // Sends a message from the application side; the host's reply is reported
     // with the tag.
     void sendFromApplication(const std::string& channel, ByteBuffer message, std::uintptr_t tag);
-    // Called when a frame has been drawn.
-    void frameDrawn();
+    // Called when a frame has been drawn, while the view was shown or not.
+    void frameDrawn(bool shown);
 
 private:
     TestEngine();

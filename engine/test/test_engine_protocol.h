@@ -22,7 +22,8 @@
 //                         path, library path, entry point, [arguments...]]
 //   view <width> <height> view created, physical pixels
 //   plugin <name>         a plug-in registered itself
-//   frame                 a frame was drawn (the next-frame callback follows)
+//   frame shown|hidden    a frame was drawn while the view was visible on
+//                         screen or not (the next-frame callback follows)
 //   fonts                 the system fonts were reloaded
 //   call <channel> <message>   the host sent a message to the application
 //   reply <tag> <reply>   the host answered the message sent with that tag

@@ -48,7 +48,7 @@ void TestView::requestFrame() {
 void TestView::drawFrame() {
     framePending_ = false;
     InvalidateRect(window_, nullptr, FALSE);
-    frameDrawn_();
+    frameDrawn_(IsWindowVisible(window_) != FALSE);
 }
 
 void TestView::paint() {

@@ -15,7 +15,7 @@ namespace orvek::engine::test {
 // asked and passes the test's channel messages (WM_COPYDATA) on.
 class TestView final : public View {
 public:
-    using FrameDrawn = std::function<void()>;
+    using FrameDrawn = std::function<void(bool shown)>;
     using ChannelMessage =
         std::function<void(const std::string& channel, ByteBuffer message, std::uintptr_t tag)>;
 

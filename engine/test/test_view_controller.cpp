@@ -13,7 +13,7 @@ TestViewController::TestViewController(int width, int height, std::unique_ptr<Te
     }
     auto* testEngine = engine_.get();
     view_ = std::make_unique<TestView>(
-        width, height, [testEngine] { testEngine->frameDrawn(); },
+        width, height, [testEngine](bool shown) { testEngine->frameDrawn(shown); },
         [testEngine](const std::string& channel, ByteBuffer message, std::uintptr_t tag) {
             testEngine->sendFromApplication(channel, std::move(message), tag);
         });

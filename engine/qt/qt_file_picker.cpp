@@ -1,0 +1,28 @@
+#include "qt_file_picker.h"
+
+#include <qcoro/qcorosignal.h>
+#include <QFileDialog>
+
+namespace orvek::engine {
+
+QCoro::Task<QStringList> QtFilePicker::pickFiles(QString filterLabel) {
+    QPointer<QFileDialog> dialog = new QFileDialog(window_ ? window_->window() : nullptr);
+    dialog->setObjectName("orvekFilePicker");
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilter(filterLabel + " (*)");
+    dialog->show();
+
+    const auto result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    QStringList paths;
+    if (dialog && result == QDialog::Accepted) {
+        for (QString path : dialog->selectedFiles()) {
+            // The application works with Windows paths everywhere.
+            paths.append(path.replace(u'/', u'\\'));
+        }
+    }
+    delete dialog.data();
+    co_return paths;
+}
+
+}  // namespace orvek::engine

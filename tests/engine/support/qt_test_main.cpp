@@ -1,0 +1,10 @@
+// gtest main for tests that need a QApplication (run them on the offscreen
+// platform).
+#include <gtest/gtest.h>
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
