@@ -1,5 +1,7 @@
 #include "router.h"
 
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <exception>
 
@@ -35,6 +37,12 @@ std::string errorText(int status) {
 Router::Router(std::string name, std::size_t maxBodyBytes, FailurePlan* failures)
     : name_(std::move(name)), failures_(failures) {
     server_.set_payload_max_length(maxBodyBytes);
+    // httplib's default adds SO_REUSEPORT, which would let a second server
+    // share a busy port instead of failing to start.
+    server_.set_socket_options([](socket_t socket) {
+        const int on = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    });
     server_.set_error_handler(httplib::Server::HandlerWithResponse(
         [this](const httplib::Request& request, httplib::Response& response) {
             return completeError(request, response);

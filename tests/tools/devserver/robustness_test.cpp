@@ -1,0 +1,111 @@
+#include "devserver_fixture.h"
+
+namespace orvek::test {
+namespace {
+
+using nlohmann::json;
+
+class RobustnessTest : public DevServerTest {};
+
+TEST_F(RobustnessTest, MalformedCallsGetClientErrorsAndTheServerKeepsRunning) {
+    const TestDevice device = makeDevice(1);
+    registerOk(device);
+    const httplib::Headers token{{"X-Client-Token", device.token}};
+    auto client = requestServer();
+    struct Case {
+        const char* name;
+        std::function<httplib::Result()> call;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"GET on a POST endpoint", [&] { return client->Get("/api/app/register", token); }, 405},
+        {"DELETE on a GET endpoint", [&] { return client->Delete("/api/requests/history", token); },
+         405},
+        {"unknown path", [&] { return client->Get("/api/unknown", token); }, 404},
+        {"body over the limit",
+         [&] {
+             return client->Post("/api/app/register", token, std::string(100000, ' '),
+                                 "application/json");
+         },
+         413},
+        {"truncated JSON",
+         [&] { return client->Post("/api/app/register", token, "{\"a\":", "application/json"); },
+         400},
+        {"JSON string that is not UTF-8",
+         [&] {
+             return client->Post("/api/app/register", token, "{\"phone\":\"\xff\"}",
+                                 "application/json");
+         },
+         400},
+        // Deep nesting must neither overflow the stack while parsing nor while freeing.
+        {"deeply nested JSON",
+         [&] {
+             return client->Post("/api/app/register", token,
+                                 std::string(30000, '[') + std::string(30000, ']'),
+                                 "application/json");
+         },
+         422},
+        {"unclosed nesting",
+         [&] {
+             return client->Post("/api/app/register", token, std::string(60000, '['),
+                                 "application/json");
+         },
+         400},
+        {"multipart without its boundary",
+         [&] {
+             return client->Post("/api/requests/service", token, "--x\r\nnonsense",
+                                 "multipart/form-data; boundary=x");
+         },
+         400},
+    };
+    for (const Case& c : cases) {
+        const auto reply = c.call();
+        ASSERT_TRUE(reply) << c.name;
+        EXPECT_EQ(reply->status, c.status) << c.name << ": " << reply->body;
+        EXPECT_TRUE(json::parse(reply->body).contains("detail")) << c.name << ": " << reply->body;
+        ASSERT_TRUE(server_->running()) << c.name;
+    }
+    EXPECT_EQ(client->Get("/api/app/register")->get_header_value("Allow"), "POST");
+
+    registerOk(device);
+    EXPECT_EQ(server_->stop(), 0) << serverLog();
+}
+
+TEST_F(RobustnessTest, PlannedFailuresLastForTheGivenNumberOfCalls) {
+    const TestDevice device = makeDevice(1);
+    registerOk(device);
+    const auto history = [&] {
+        return getWithToken("/api/requests/history", {{"phone", device.phone}}, device.token);
+    };
+
+    adminPost("/admin/fail", {{"path", "/api/requests/history"}, {"status", 503}, {"count", 2}});
+    EXPECT_EQ(adminState()["planned_failures"][0]["remaining"], 2);
+    const auto firstFailure = history();
+    EXPECT_EQ(firstFailure->status, 503);
+    EXPECT_FALSE(json::accept(firstFailure->body));  // a failure without a JSON body
+    EXPECT_EQ(history()->status, 503);
+    EXPECT_EQ(history()->status, 200);
+
+    adminPost("/admin/fail", {{"path", "/api/app/register"},
+                              {"status", 403},
+                              {"detail", "  Windows Client Registration Is Revoked "}});
+    const auto planned = registerDevice(device);
+    EXPECT_EQ(planned->status, 403);
+    EXPECT_EQ(json::parse(planned->body).at("detail"), "  Windows Client Registration Is Revoked ");
+    registerOk(device);
+
+    adminPost("/admin/fail", {{"path", "/service"}, {"status", 500}, {"count", 5}});
+    adminPost("/admin/fail", {{"path", "/service"}, {"status", 500}, {"count", 0}});
+    EXPECT_EQ(website()->Get("/service")->status, 200);
+
+    const auto unknownPath =
+        admin()->Post("/admin/fail", json({{"path", "/api/nothing"}, {"status", 500}}).dump(),
+                      "application/json");
+    EXPECT_EQ(unknownPath->status, 422);
+    const auto successStatus = admin()->Post(
+        "/admin/fail", json({{"path", "/service"}, {"status", 200}}).dump(), "application/json");
+    EXPECT_EQ(successStatus->status, 422);
+}
+
+}  // namespace
+}  // namespace orvek::test
