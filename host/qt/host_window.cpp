@@ -1,0 +1,86 @@
+#include "host_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "plugin_registrar.h"
+
+namespace orvek::host {
+
+HostWindow::HostWindow(engine::EngineProject project) : project_(std::move(project)) {
+    setWindowIcon(QIcon(kBrandIconResource));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+bool HostWindow::open(const QString& title, QPoint origin, QSize size) {
+    setWindowTitle(title);
+    // Qt scales logical pixels for the screen itself.
+    move(origin);
+    resize(size);
+
+    auto controller =
+        engine::createViewController(width(), height(), engine::createEngine(project_));
+    if (!controller->engine() || !controller->view()) {
+        return false;
+    }
+    controller_ = std::move(controller);
+    engine::Engine& engine = *controller_->engine();
+    engine::registerFilePickerPlugin(engine.registrarForPlugin(engine::kFilePickerPluginName));
+    engine::registerGeolocationPlugin(engine.registrarForPlugin(engine::kGeolocationPluginName));
+    engine::registerUrlLauncherPlugin(engine.registrarForPlugin(engine::kUrlLauncherPluginName));
+    channel_ = std::make_unique<HostWindowChannel>(engine.messenger(), *this);
+
+    QWidget* view = controller_->view()->nativeWindow();
+    layout()->addWidget(view);
+    view->setFocus();
+
+    tray_ = std::make_unique<HostTray>(*this, *channel_);
+    tray_->add();
+    engine.setNextFrameCallback([this] { showNormal(); });
+    controller_->forceRedraw();
+    return true;
+}
+
+void HostWindow::bringToFront() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+bool HostWindow::showBalloon(const std::string& title, const std::string& body) {
+    return tray_ && tray_->showBalloon(title, body);
+}
+
+void HostWindow::quit() {
+    // The engine goes with this object once the event loop has ended: the
+    // tray menu that may have called this is still handling its click.
+    if (tray_) {
+        tray_->remove();
+    }
+    hide();
+    QCoreApplication::exit(0);
+}
+
+void HostWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    hide();
+}
+
+void HostWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        // Hidden from the event loop: hiding while the state change is being
+        // delivered confuses some window managers.
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) {
+                hide();
+            }
+        });
+    }
+}
+
+}  // namespace orvek::host

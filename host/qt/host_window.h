@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "engine_project.h"
+#include "host_tray.h"
+#include "host_window_actions.h"
+#include "host_window_channel.h"
+#include "view_controller.h"
+
+namespace orvek::host {
+
+// The host's one top-level window. The engine's view fills it; closing or
+// minimising only hides it, so the program lives on in the tray. It appears
+// when the application has produced its first frame.
+//
+//   constructed --open()--> hidden, engine starting --first frame--> visible
+//   visible <--close/minimise | bringToFront--> hidden
+//   any --quit()--> tray icon removed, hidden, event loop ended with 0;
+//                   the engine and the application go with the object
+class HostWindow final : public QWidget, public HostWindowActions {
+public:
+    explicit HostWindow(engine::EngineProject project);
+
+    // Creates the engine and its view, the channel and the tray icon. False
+    // when the engine or its view cannot be made; the window stays hidden.
+    bool open(const QString& title, QPoint origin, QSize size);
+
+    void bringToFront() override;
+    bool showBalloon(const std::string& title, const std::string& body) override;
+    void quit() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    engine::EngineProject project_;
+    // Declared in the order they are made; destroyed the other way round.
+    std::unique_ptr<engine::ViewController> controller_;
+    std::unique_ptr<HostWindowChannel> channel_;
+    std::unique_ptr<HostTray> tray_;
+};
+
+}  // namespace orvek::host
