@@ -22,11 +22,14 @@ public:
     virtual ~ProcessLauncher() = default;
 
     // Starts the program at a full Windows path with the arguments, with this
-    // process's environment and working folder. Standard error is discarded.
-    // Null when the program could not be started before the deadline.
+    // process's environment and working folder. Standard error goes to
+    // onErrorOutput as standard output goes to onOutput, and is discarded
+    // when no handler is given. Null when the program could not be started
+    // before the deadline.
     virtual QCoro::Task<std::unique_ptr<ChildProcess>> start(QString program, QStringList arguments,
                                                              OutputHandler onOutput,
-                                                             QDeadlineTimer deadline) = 0;
+                                                             QDeadlineTimer deadline,
+                                                             OutputHandler onErrorOutput = {}) = 0;
 };
 
 }  // namespace orvek

@@ -4,9 +4,15 @@
 
 namespace orvek {
 
-QtChildProcess::QtChildProcess(ProcessLauncher::OutputHandler onOutput)
-    : onOutput_(std::move(onOutput)) {
-    process_.setStandardErrorFile(QProcess::nullDevice());
+QtChildProcess::QtChildProcess(ProcessLauncher::OutputHandler onOutput,
+                               ProcessLauncher::OutputHandler onErrorOutput)
+    : onOutput_(std::move(onOutput)), onErrorOutput_(std::move(onErrorOutput)) {
+    if (onErrorOutput_) {
+        QObject::connect(&process_, &QProcess::readyReadStandardError, &process_,
+                         [this] { forward(process_.readAllStandardError(), onErrorOutput_); });
+    } else {
+        process_.setStandardErrorFile(QProcess::nullDevice());
+    }
     const auto notify = [this] { change_.notify(); };
     QObject::connect(&process_, &QProcess::started, &process_, [this] {
         started_ = true;
@@ -20,7 +26,7 @@ QtChildProcess::QtChildProcess(ProcessLauncher::OutputHandler onOutput)
                          change_.notify();
                      });
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, &process_,
-                     [this] { forwardOutput(); });
+                     [this] { forward(process_.readAllStandardOutput(), onOutput_); });
     QObject::connect(&process_, &QProcess::bytesWritten, &process_, notify);
     QObject::connect(&process_, &QProcess::stateChanged, &process_, notify);
 }
@@ -79,15 +85,15 @@ QCoro::Task<bool> QtChildProcess::waitUntil(Condition condition, QDeadlineTimer 
     co_return true;
 }
 
-void QtChildProcess::forwardOutput() {
-    const QByteArray chunk = process_.readAllStandardOutput();
-    if (chunk.isEmpty() || !onOutput_) {
+void QtChildProcess::forward(const QByteArray& chunk,
+                             const ProcessLauncher::OutputHandler& handler) {
+    if (chunk.isEmpty() || !handler) {
         return;
     }
     // Nothing may leave a signal handler; output nobody can take ends the run.
     bool keepRunning = false;
     try {
-        keepRunning = onOutput_(chunk);
+        keepRunning = handler(chunk);
     } catch (...) {
     }
     if (!keepRunning) {

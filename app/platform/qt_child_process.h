@@ -11,7 +11,9 @@ namespace orvek {
 // A child process run by QProcess; all waits are asynchronous.
 class QtChildProcess final : public ChildProcess {
 public:
-    explicit QtChildProcess(ProcessLauncher::OutputHandler onOutput);
+    // Without an error handler, standard error is discarded.
+    QtChildProcess(ProcessLauncher::OutputHandler onOutput,
+                   ProcessLauncher::OutputHandler onErrorOutput = {});
     // Kills a process that still runs.
     ~QtChildProcess() override;
 
@@ -30,7 +32,7 @@ private:
     // first. (A member pointer, not a lambda: g++ 12 mishandles lambda
     // temporaries in co_await expressions.)
     QCoro::Task<bool> waitUntil(Condition condition, QDeadlineTimer deadline);
-    void forwardOutput();
+    void forward(const QByteArray& chunk, const ProcessLauncher::OutputHandler& handler);
 
     bool running() const { return process_.state() == QProcess::Running; }
     bool startSettled() const { return started_ || failed_; }
@@ -39,6 +41,7 @@ private:
 
     QProcess process_;
     ProcessLauncher::OutputHandler onOutput_;
+    ProcessLauncher::OutputHandler onErrorOutput_;
     ChangeWait change_;
     bool started_ = false;
     bool failed_ = false;  // failed to start, or standard input broke

@@ -7,8 +7,9 @@ namespace orvek {
 QCoro::Task<std::unique_ptr<ChildProcess>> QtProcessLauncher::start(QString program,
                                                                     QStringList arguments,
                                                                     OutputHandler onOutput,
-                                                                    QDeadlineTimer deadline) {
-    auto child = std::make_unique<QtChildProcess>(std::move(onOutput));
+                                                                    QDeadlineTimer deadline,
+                                                                    OutputHandler onErrorOutput) {
+    auto child = std::make_unique<QtChildProcess>(std::move(onOutput), std::move(onErrorOutput));
     const bool started = co_await child->start(std::move(program), std::move(arguments), deadline);
     if (!started) {
         child.reset();

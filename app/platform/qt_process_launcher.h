@@ -8,7 +8,8 @@ class QtProcessLauncher final : public ProcessLauncher {
 public:
     QCoro::Task<std::unique_ptr<ChildProcess>> start(QString program, QStringList arguments,
                                                      OutputHandler onOutput,
-                                                     QDeadlineTimer deadline) override;
+                                                     QDeadlineTimer deadline,
+                                                     OutputHandler onErrorOutput = {}) override;
 };
 
 }  // namespace orvek

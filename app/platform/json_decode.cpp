@@ -1,0 +1,31 @@
+#include "json_decode.h"
+
+namespace orvek {
+
+namespace {
+
+struct TooDeep {};
+
+}  // namespace
+
+std::optional<nlohmann::json> decodeJson(const QByteArray& bytes) {
+    const nlohmann::json::parser_callback_t limitDepth =
+        [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            if (depth > kMaxJsonDepth) {
+                throw TooDeep{};
+            }
+            return true;
+        };
+    try {
+        nlohmann::json value = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), limitDepth,
+                                                     /*allow_exceptions=*/false);
+        if (value.is_discarded()) {
+            return std::nullopt;
+        }
+        return value;
+    } catch (const TooDeep&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace orvek
