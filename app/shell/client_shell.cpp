@@ -166,6 +166,9 @@ void ClientShell::build() {
         view_ = buildScreen(screen);
         viewScreen_ = screen;
         layout()->addWidget(view_);
+        // Now rather than on the next turn of the event loop, which would
+        // leave one frame without a screen.
+        view_->show();
     }
     if (sideNav_ != nullptr) {
         sideNav_->setSelectedIndex(state_.selectedPage);
@@ -240,6 +243,7 @@ void ClientShell::showSelectedPage() {
     page_ = createShellPage(state_.selectedPage);
     pageIndex_ = state_.selectedPage;
     pageHolder_->layout()->addWidget(page_);
+    page_->show();
 }
 
 }  // namespace orvek

@@ -1,0 +1,277 @@
+#include "client_shell.h"
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "engine_window_channel.h"
+#include "file_preference_store.h"
+#include "method_channel.h"
+#include "nav_button.h"
+#include "profile_storage.h"
+#include "queued_messenger.h"
+
+namespace orvek {
+namespace {
+
+using engine::EncodableMap;
+using engine::EncodableValue;
+using engine::MethodReply;
+
+bool waitFor(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 5000);
+}
+
+// Runs the save to its end. QCoro::waitFor() alone never returns when the
+// task throws, so the failure is caught inside and handed back.
+std::exception_ptr save(ClientShell& shell, ClientProfile profile) {
+    std::exception_ptr failure;
+    QCoro::waitFor([](ClientShell& target, ClientProfile candidate,
+                      std::exception_ptr& out) -> QCoro::Task<void> {
+        try {
+            co_await target.saveProfile(std::move(candidate));
+        } catch (...) {
+            out = std::current_exception();
+        }
+    }(shell, std::move(profile), failure));
+    return failure;
+}
+
+// A shell wired as in the product: a real preference file, and the window
+// channel over a queued messenger pair whose other end plays the host.
+class ClientShellTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        auto [hostEnd, appEnd] =
+            engine::QueuedMessenger::createPair([](engine::QueuedMessenger::Task task) {
+                QTimer::singleShot(0, qApp, std::move(task));
+            });
+        hostEnd_ = std::move(hostEnd);
+        appEnd_ = std::move(appEnd);
+        host_ = std::make_unique<engine::MethodChannel>(*hostEnd_, "orvek_window");
+        host_->setMethodCallHandler(
+            [this](const engine::MethodCall& call, engine::MethodResultCallback result) {
+                hostCalls_.push_back(call.method);
+                result(MethodReply::success());
+            });
+        channel_ = std::make_unique<EngineWindowChannel>(*appEnd_);
+    }
+
+    QString prefsPath() const { return dir_.filePath(QStringLiteral("prefs/preferences.json")); }
+
+    void writePrefs(const QByteArray& json) {
+        ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("prefs")));
+        QFile file(prefsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json);
+    }
+
+    // The first frame's callbacks are held until the test runs them.
+    void startShell() {
+        store_ = std::make_unique<FilePreferenceStore>(prefsPath());
+        shell_ = std::make_unique<ClientShell>(ClientShell::Services{
+            *store_, *channel_,
+            [this](std::function<void()> callback) { postFrame_.push_back(std::move(callback)); }});
+        shell_->resize(1280, 720);
+        shell_->show();
+    }
+
+    void runFirstFrame() {
+        for (auto& callback : std::exchange(postFrame_, {})) {
+            callback();
+        }
+    }
+
+    void startWorking() {
+        startShell();
+        runFirstFrame();
+        ASSERT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
+    }
+
+    MethodReply sendFromHost(const std::string& method, EncodableValue argument) {
+        std::optional<MethodReply> reply;
+        host_->invokeMethod(method, std::move(argument),
+                            [&reply](MethodReply answer) { reply = std::move(answer); });
+        EXPECT_TRUE(waitFor([&reply] { return reply.has_value(); })) << method;
+        return reply.value_or(MethodReply::error("no_reply", "no reply"));
+    }
+
+    // The title of the page the work layout shows, empty when none is shown.
+    QString shownPageTitle() const {
+        for (QLabel* title : shell_->findChildren<QLabel*>(QStringLiteral("pageTitle"))) {
+            if (title->isVisible()) {
+                return title->text();
+            }
+        }
+        return {};
+    }
+
+    QString visibleLabel(const char* name) const {
+        auto* label = shell_->findChild<QLabel*>(QString::fromLatin1(name));
+        return label != nullptr && label->isVisible() ? label->text() : QString();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<engine::QueuedMessenger> hostEnd_;
+    std::unique_ptr<engine::QueuedMessenger> appEnd_;
+    std::unique_ptr<engine::MethodChannel> host_;
+    std::vector<std::string> hostCalls_;
+    std::unique_ptr<EngineWindowChannel> channel_;
+    std::unique_ptr<FilePreferenceStore> store_;
+    std::vector<std::function<void()>> postFrame_;
+    std::unique_ptr<ClientShell> shell_;
+};
+
+TEST_F(ClientShellTest, TrayCommandsSelectPagesAndEveryCallGetsAnEmptySuccess) {
+    startWorking();
+    EXPECT_EQ(shownPageTitle(), QStringLiteral("Профиль клиента"));
+
+    const struct {
+        const char* method;
+        EncodableValue argument;
+        const char* expectedTitle;
+    } rows[] = {
+        {"trayCommand", "request", "Сервисная заявка"},
+        {"trayCommand", "support", "Удалённая помощь"},
+        {"trayCommand", "settings", "Удалённая помощь"},
+        {"trayCommand", EncodableValue(), "Удалённая помощь"},
+        // The command is a plain string; a map holding one is not a command.
+        {"trayCommand", EncodableMap{{"command", "request"}}, "Удалённая помощь"},
+        {"updateNotificationEvent", EncodableMap{{"phase", "clicked"}}, "Удалённая помощь"},
+        {"request", "request", "Удалённая помощь"},
+        {"trayCommand", "request", "Сервисная заявка"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(sendFromHost(row.method, row.argument), MethodReply::success()) << row.method;
+        EXPECT_TRUE(waitFor([&] {
+            return shownPageTitle() == QString::fromUtf8(row.expectedTitle);
+        })) << row.method
+            << " -> " << shownPageTitle().toStdString();
+    }
+    EXPECT_TRUE(hostCalls_.empty());
+}
+
+TEST_F(ClientShellTest, ShowAsksTheHostForTheWindowBeforeAnswering) {
+    startWorking();
+    EXPECT_EQ(sendFromHost("trayCommand", "show"), MethodReply::success());
+    EXPECT_EQ(hostCalls_, std::vector<std::string>{"showMainWindow"});
+    EXPECT_EQ(shownPageTitle(), QStringLiteral("Профиль клиента"));
+}
+
+TEST_F(ClientShellTest, APageChosenWhileTheGateIsShownAppearsWithTheWorkLayout) {
+    startShell();
+    ASSERT_EQ(shell_->screen(), ShellScreen::startupCheck);
+    EXPECT_EQ(sendFromHost("trayCommand", "support"), MethodReply::success());
+    EXPECT_EQ(shell_->screen(), ShellScreen::startupCheck);
+    EXPECT_EQ(visibleLabel("progressText"),
+              QStringLiteral("Проверяем обязательное обновление ORVEK Service..."));
+    EXPECT_TRUE(shownPageTitle().isEmpty());
+
+    runFirstFrame();
+    EXPECT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
+    EXPECT_TRUE(waitFor([this] { return shownPageTitle() == QStringLiteral("Удалённая помощь"); }));
+    auto* entry = shell_->findChild<NavButton*>(QStringLiteral("navEntry2"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isSelected());
+}
+
+TEST_F(ClientShellTest, EveryNavigationEntryOpensItsPage) {
+    startWorking();
+    const char* titles[] = {"Профиль клиента", "Сервисная заявка", "Удалённая помощь",
+                            "О нас и контакты", "История заявок"};
+    for (int index : {4, 3, 2, 1, 0}) {
+        auto* entry = shell_->findChild<NavButton*>(QStringLiteral("navEntry%1").arg(index));
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseClick(entry, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return shownPageTitle() == QString::fromUtf8(titles[index]); }))
+            << index;
+        EXPECT_EQ(shell_->selectedPage(), index);
+    }
+}
+
+TEST_F(ClientShellTest, TheStoredProfileFillsTheSideNavigation) {
+    const struct {
+        QByteArray stored;
+        ClientProfile expected;
+        const char* shownName;
+    } rows[] = {
+        {R"({"phone":"+77011234567","first_name":"Айгерим","last_name":"Садыкова","company":"ТОО Алтын"})",
+         {"+77011234567", "Айгерим", "Садыкова", "ТОО Алтын"},
+         "Айгерим Садыкова"},
+        // Missing keys read as empty texts; stored values are not normalised.
+        {R"({"company":"  ТОО Алтын ","phone":"8 701 123 45 67"})",
+         {"8 701 123 45 67", "", "", "  ТОО Алтын "},
+         ""},
+    };
+    for (const auto& row : rows) {
+        writePrefs(row.stored);
+        startWorking();
+        EXPECT_TRUE(waitFor([&] { return shell_->profile() == row.expected; }));
+        EXPECT_EQ(visibleLabel("customerName"), QString::fromUtf8(row.shownName));
+        EXPECT_EQ(visibleLabel("profileHint").isEmpty(), row.expected.isReady());
+        shell_.reset();
+    }
+}
+
+TEST_F(ClientShellTest, SavingNormalisesStoresAndShowsTheProfile) {
+    startWorking();
+    QSignalSpy changed(shell_.get(), &ClientShell::profileChanged);
+
+    QCoro::waitFor(
+        shell_->saveProfile({"8 (701) 123-45-67", "  Айгерим ", "Садыкова\t", " ТОО Алтын "}));
+
+    const ClientProfile saved{"+77011234567", "Айгерим", "Садыкова", "ТОО Алтын"};
+    EXPECT_EQ(shell_->profile(), saved);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(visibleLabel("customerName"), QStringLiteral("Айгерим Садыкова"));
+    EXPECT_EQ(visibleLabel("customerPhone"), QStringLiteral("+77011234567"));
+
+    FilePreferenceStore reread(prefsPath());
+    EXPECT_EQ(reread.getString("phone"), saved.phone);
+    EXPECT_EQ(reread.getString("name"), QStringLiteral("Айгерим Садыкова"));
+}
+
+TEST_F(ClientShellTest, AFailedSaveReachesTheCallerAndKeepsTheProfile) {
+    const ClientProfile stored{"+77011234567", "Айгерим", "Садыкова", "ТОО Алтын"};
+    writePrefs(
+        R"({"phone":"+77011234567","first_name":"Айгерим","last_name":"Садыкова","company":"ТОО Алтын"})");
+    startWorking();
+    ASSERT_TRUE(waitFor([&] { return shell_->profile() == stored; }));
+    // A file where the store's folder should be: every write fails.
+    ASSERT_TRUE(QDir(dir_.filePath(QStringLiteral("prefs"))).removeRecursively());
+    QFile blocker(dir_.filePath(QStringLiteral("prefs")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSignalSpy changed(shell_.get(), &ClientShell::profileChanged);
+
+    QString message;
+    try {
+        std::rethrow_exception(save(*shell_, {"+77770000000", "Пётр", "Ким", "ИП Ким"}));
+    } catch (const ClientProfileStorageFailure& failure) {
+        message = failure.message();
+    }
+
+    EXPECT_EQ(message,
+              QStringLiteral("Не удалось сохранить профиль на этом компьютере. Проверьте доступ "
+                             "ORVEK Service к папке профиля Windows и повторите."));
+    EXPECT_EQ(shell_->profile(), stored);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(visibleLabel("customerName"), QStringLiteral("Айгерим Садыкова"));
+}
+
+TEST_F(ClientShellTest, AGoneShellNoLongerAnswersTheHost) {
+    startWorking();
+    shell_.reset();
+    EXPECT_EQ(sendFromHost("trayCommand", "request"), MethodReply::notImplemented());
+}
+
+}  // namespace
+}  // namespace orvek
