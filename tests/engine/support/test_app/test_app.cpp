@@ -36,6 +36,21 @@ QString visibility(const QWidget* widget) {
     return widget->window()->isVisible() ? "1" : "0";
 }
 
+// "<kind> <status>", the status taken from a result map.
+QString describe(const MethodReply& reply) {
+    const char* kinds[] = {"success", "error", "notImplemented"};
+    QString status;
+    if (const auto* map = reply.value.as<EncodableMap>()) {
+        const EncodableValue statusKey("status");
+        if (const auto it = map->find(statusKey); it != map->end()) {
+            if (const auto* text = it->second.as<std::string>()) {
+                status = QString::fromStdString(*text);
+            }
+        }
+    }
+    return QString(kinds[static_cast<int>(reply.kind)]) + " " + status;
+}
+
 class TestApp : public QObject {
 public:
     TestApp(AppContext& context, QWidget* root)
@@ -55,16 +70,8 @@ public:
         writeEvent("post-frame visible=" + visibility(root_));
         channel_.invokeMethod("showUpdateNotification",
                               EncodableMap{{"id", "1"}, {"title", "T"}, {"body", "B"}},
-                              [](MethodReply reply) {
-                                  const char* kinds[] = {"success", "error", "notImplemented"};
-                                  QString status;
-                                  if (const auto* map = reply.value.as<EncodableMap>()) {
-                                      if (const auto* s = map->at("status").as<std::string>()) {
-                                          status = QString::fromStdString(*s);
-                                      }
-                                  }
-                                  writeEvent(QString("reply showUpdateNotification ") +
-                                             kinds[static_cast<int>(reply.kind)] + " " + status);
+                              [](const MethodReply& reply) {
+                                  writeEvent("reply showUpdateNotification " + describe(reply));
                               });
         if (qEnvironmentVariableIntValue("ORVEK_TEST_APP_HIDE") == 1) {
             root_->window()->hide();
