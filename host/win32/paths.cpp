@@ -28,7 +28,8 @@ std::wstring NormalizePath(std::wstring_view path) {
     std::vector<wchar_t> expanded(kPathBufferUnits);
     const DWORD expandedUnits =
         ExpandEnvironmentStringsW(input.c_str(), expanded.data(), kPathBufferUnits);
-    if (expandedUnits == 0 || expandedUnits > kPathBufferUnits) {
+    // Some systems answer a full buffer instead of the size needed.
+    if (expandedUnits == 0 || expandedUnits >= kPathBufferUnits) {
         return {};
     }
     std::vector<wchar_t> full(kPathBufferUnits);

@@ -82,8 +82,10 @@ void Win32Window::DestroyNativeWindow() {
         // Cleared first: the WM_DESTROY that follows finds no window to destroy.
         DestroyWindow(std::exchange(window_, nullptr));
     }
-    if (liveObjects_ == 0 && classRegistered_) {
-        UnregisterClassW(kWindowClassName, GetModuleHandleW(nullptr));
+    // While the window is still being destroyed the class cannot go yet; the
+    // flag stays so that the caller further up unregisters it.
+    if (liveObjects_ == 0 && classRegistered_ &&
+        UnregisterClassW(kWindowClassName, GetModuleHandleW(nullptr))) {
         classRegistered_ = false;
     }
 }

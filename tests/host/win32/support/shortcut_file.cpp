@@ -17,10 +17,15 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-void check(HRESULT result, const char* what) {
+void check(HRESULT result, const std::string& what) {
     if (FAILED(result)) {
         throw std::runtime_error(what);
     }
+}
+
+std::string narrow(const std::wstring& text) {
+    const auto utf8 = std::filesystem::path(text).u8string();
+    return std::string(utf8.begin(), utf8.end());
 }
 
 ComPtr<IShellLinkW> newLink() {
@@ -28,19 +33,6 @@ ComPtr<IShellLinkW> newLink() {
     check(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link)),
           "create shell link");
     return link;
-}
-
-// The administrator flag of the link's header (SLDF_RUNAS_USER), set in the
-// file itself: the link object of some shells does not keep it on save.
-void markRunAsAdministrator(const std::wstring& path) {
-    constexpr std::streamoff kLinkFlagsOffset = 0x14;
-    std::fstream file(std::filesystem::path(path), std::ios::in | std::ios::out | std::ios::binary);
-    DWORD flags = 0;
-    file.seekg(kLinkFlagsOffset);
-    file.read(reinterpret_cast<char*>(&flags), sizeof(flags));
-    flags |= SLDF_RUNAS_USER;
-    file.seekp(kLinkFlagsOffset);
-    file.write(reinterpret_cast<const char*>(&flags), sizeof(flags));
 }
 
 template <class T>
@@ -64,9 +56,6 @@ void writeShortcut(const std::wstring& path, const ShortcutSpec& spec) {
     ComPtr<IPersistFile> file;
     check(link.As(&file), "persist file");
     check(file->Save(path.c_str(), TRUE), "save shortcut");
-    if (spec.runAsAdministrator) {
-        markRunAsAdministrator(path);
-    }
 }
 
 void writeShortcutWithRawTarget(const std::wstring& path, const std::string& rawTarget) {
@@ -111,7 +100,7 @@ IconLocation shortcutIcon(const std::wstring& path) {
     const auto link = newLink();
     ComPtr<IPersistFile> file;
     check(link.As(&file), "persist file");
-    check(file->Load(path.c_str(), STGM_READ), "load shortcut");
+    check(file->Load(path.c_str(), STGM_READ), "load shortcut " + narrow(path));
     std::vector<wchar_t> location(32768);
     IconLocation icon;
     check(link->GetIconLocation(location.data(), static_cast<int>(location.size()), &icon.index),

@@ -16,7 +16,6 @@ struct ShortcutSpec {
     int showCommand = SW_SHOWNORMAL;
     std::wstring iconPath;
     int iconIndex = 0;
-    bool runAsAdministrator = false;
 };
 
 // A real .lnk file written by the shell's link object.
