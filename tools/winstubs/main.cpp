@@ -11,6 +11,8 @@
 #include "bad_invocation.h"
 #include "behaviour_override.h"
 #include "powershell_stand_in.h"
+#include "rustdesk_stand_in.h"
+#include "service_control_stand_in.h"
 #include "stand_in_tree.h"
 #include "standard_streams.h"
 
@@ -18,16 +20,22 @@ namespace {
 
 using namespace orvek::winstubs;
 
-using Tool = int (*)(const QStringList& arguments);
+using Tool = int (*)(const QStringList& arguments, const std::optional<StandInTree>& tree);
 
 const std::map<QString, Tool> kTools{
-    {QStringLiteral("powershell.exe"), &runPowerShell},
+    {QStringLiteral("powershell.exe"),
+     [](const QStringList& arguments, const std::optional<StandInTree>&) {
+         return runPowerShell(arguments);
+     }},
+    {QStringLiteral("rustdesk.exe"), &runRustDesk},
+    {QStringLiteral("sc.exe"), &runServiceControl},
 };
 
 int run(const QString& programPath, const QStringList& arguments) {
     const QString program = QFileInfo(programPath).fileName().toLower();
     BehaviourOverride behaviour;
-    if (const std::optional<StandInTree> tree = StandInTree::containing(programPath)) {
+    const std::optional<StandInTree> tree = StandInTree::containing(programPath);
+    if (tree) {
         tree->logCall(program, arguments);
         behaviour = BehaviourOverride::load(tree->behaviourFile(program));
     }
@@ -41,7 +49,7 @@ int run(const QString& programPath, const QStringList& arguments) {
         writeStderr("winstub: no stand-in is called " + program.toUtf8() + '\n');
         return kBadInvocation;
     }
-    return tool->second(arguments);
+    return tool->second(arguments, tree);
 }
 
 }  // namespace
