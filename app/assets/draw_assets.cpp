@@ -118,8 +118,9 @@ QImage drawService(const ServicePicture& picture, const QString& family) {
         painter.drawEllipse(at, radius, radius);
     }
 
-    const QList<QPointF> spots = {{w * 0.2, h * 0.3},  {w * 0.4, h * 0.72},  {w * 0.55, h * 0.2},
-                                  {w * 0.94, h * 0.8}, {w * 0.08, h * 0.78}, {w * 0.33, h * 0.12}};
+    // Inside the middle band too, so the banner does not show them cut in half.
+    const QList<QPointF> spots = {{w * 0.22, h * 0.36}, {w * 0.42, h * 0.62}, {w * 0.5, h * 0.34},
+                                  {w * 0.93, h * 0.6},  {w * 0.06, h * 0.58}, {w * 0.33, h * 0.46}};
     for (int i = 0; i < picture.smallIcons.size() && i < spots.size(); ++i) {
         drawGlyph(painter, family, QString::fromLatin1(picture.smallIcons[i]), spots[i],
                   70 + random.bounded(40), QColor(255, 255, 255, 38));
