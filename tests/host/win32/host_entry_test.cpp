@@ -1,23 +1,100 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "host_install.h"
 #include "host_process.h"
+#include "temp_folder.h"
+#include "test_engine_protocol.h"
+#include "wait.h"
 
 namespace orvek::host::testing {
 namespace {
 
-TEST(HostEntry, NormalRunLogsEachStepAndEndsOnTheQuitRequest) {
+using engine::EncodableList;
+using engine::EncodableValue;
+
+// The engine project the host handed the test engine.
+std::optional<EncodableValue> engineProject(const HostProcess& host) {
+    for (const auto& line : host.events()) {
+        if (line.rfind("engine ", 0) == 0) {
+            const auto bytes = engine::test::fromHex(line.substr(7));
+            return bytes ? engine::StandardMethodCodec::decodeValue(*bytes) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(HostEntry, NormalRunStartsHiddenShowsTheFirstFrameAndEndsOnTheQuitRequest) {
     HostInstall install;
     HostProcess host(install.executable());
     const HWND window = host.mainWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(host.waitForEvent("frame hidden"));
+    ASSERT_TRUE(host.waitForEvent("frame hidden"));  // nothing is shown before the first frame
+    EXPECT_TRUE(waitUntil([&] { return isVisible(window); }));
+    EXPECT_FALSE(IsIconic(window));
+    wchar_t title[64] = {};
+    GetWindowTextW(window, title, 64);
+    EXPECT_STREQ(title, L"ORVEK Service");
+
+    const auto project = engineProject(host);
+    ASSERT_TRUE(project);
+    EXPECT_EQ(*project, EncodableValue(EncodableList{"data\\app_assets", "data\\icudtl.dat",
+                                                     "data\\app.so", "", EncodableList{}}));
+    const auto events = host.events();
+    const std::vector<std::string> plugins(events.begin() + 2, events.begin() + 5);
+    EXPECT_EQ(plugins, (std::vector<std::string>{"plugin file_picker", "plugin geolocation",
+                                                 "plugin url_launcher"}));
+
+    SendMessageW(window, WM_FONTCHANGE, 0, 0);
+    EXPECT_TRUE(host.waitForEvent("fonts"));
 
     PostMessageW(window, kQuitRequest, 0, 0);
     EXPECT_EQ(host.waitForExit(), 0u);
+    EXPECT_TRUE(host.waitForEvent("destroyed"));
     EXPECT_EQ(host.logTexts(),
               (std::vector<std::string>{"start", "mutex acquired", "COM initialized",
                                         "engine project created", "window created", "exit"}));
+}
+
+TEST(HostEntry, ArgumentsReachTheApplicationAsUtf8AndInvalidOnesAsEmpty) {
+    HostInstall install;
+    const std::wstring loneSurrogate(1, wchar_t(0xD800));
+    HostProcess host(install.executable(), L"plain \"two words\" " + loneSurrogate + L" заявка");
+    ASSERT_TRUE(host.waitForEvent("frame hidden"));
+    const auto project = engineProject(host);
+    ASSERT_TRUE(project);
+    const auto& fields = *project->as<EncodableList>();
+    EXPECT_EQ(fields.at(4), EncodableValue(EncodableList{"plain", "two words", "", "заявка"}));
+}
+
+TEST(HostEntry, WithoutTheApplicationTheWindowIsNotCreatedAndTheHostEndsWith1) {
+    HostInstall::Options options;
+    options.applicationLibrary = false;
+    HostInstall install(options);
+    HostProcess host(install.executable());
+    EXPECT_EQ(host.waitForExit(), 1u);
+    EXPECT_EQ(host.logTexts(),
+              (std::vector<std::string>{"start", "mutex acquired", "COM initialized",
+                                        "engine project created", "window.Create failed"}));
+}
+
+TEST(HostEntry, WithoutLocalAppDataTheLogGoesToTheFixedFolder) {
+    const std::filesystem::path log = L"C:\\ORVEK Service\\startup.log";
+    std::filesystem::remove(log);
+    HostInstall install;
+    {
+        HostProcess host(install.executable(), {}, {{L"LOCALAPPDATA", std::nullopt}});
+        ASSERT_NE(host.mainWindow(), nullptr);
+        PostMessageW(host.mainWindow(), kQuitRequest, 0, 0);
+        EXPECT_EQ(host.waitForExit(), 0u);
+    }
+    const std::string text = readFile(log);
+    EXPECT_NE(text.find("] start\r\n"), std::string::npos);
+    EXPECT_NE(text.find("] exit\r\n"), std::string::npos);
+    std::filesystem::remove_all(log.parent_path());
 }
 
 }  // namespace

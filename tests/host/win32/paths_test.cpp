@@ -1,7 +1,8 @@
 #include "paths.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include "text_conversion.h"
 

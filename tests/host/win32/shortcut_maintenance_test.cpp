@@ -1,10 +1,11 @@
 #include "shortcut_maintenance.h"
 
+#include <windows.h>
+
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <filesystem>
 

@@ -1,7 +1,8 @@
 #include "win32_window.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 namespace orvek::host {
 namespace {
