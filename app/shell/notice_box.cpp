@@ -12,7 +12,7 @@ namespace orvek {
 
 NoticeBox::NoticeBox(const QString& iconName, const QString& title, const QString& message,
                      QWidget* parent)
-    : QFrame(parent), message_(new QLabel(message)) {
+    : QFrame(parent) {
     auto* icon = new QLabel;
     icon->setPixmap(MaterialIcons::pixmap(iconName, 34, OrvekTheme::accent, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignTop);
@@ -20,23 +20,20 @@ NoticeBox::NoticeBox(const QString& iconName, const QString& title, const QStrin
     heading->setObjectName(QStringLiteral("noticeTitle"));
     heading->setWordWrap(true);
     OrvekTheme::style(heading, OrvekTheme::Text::heading);
-    message_->setObjectName(QStringLiteral("noticeMessage"));
-    message_->setWordWrap(true);
-    OrvekTheme::style(message_, OrvekTheme::Text::body, OrvekTheme::mutedText);
+    auto* text = new QLabel(message);
+    text->setObjectName(QStringLiteral("noticeMessage"));
+    text->setWordWrap(true);
+    OrvekTheme::style(text, OrvekTheme::Text::body, OrvekTheme::mutedText);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     texts->addWidget(heading);
-    texts->addWidget(message_);
+    texts->addWidget(text);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 18, 18, 18);
     row->setSpacing(16);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addLayout(texts, 1);
-}
-
-void NoticeBox::setMessage(const QString& message) {
-    message_->setText(message);
 }
 
 void NoticeBox::paintEvent(QPaintEvent*) {

@@ -2,8 +2,6 @@
 
 #include <QFrame>
 
-class QLabel;
-
 namespace orvek {
 
 // An accent-tinted box with a large icon, a bold title and a grey message:
@@ -15,13 +13,8 @@ public:
     NoticeBox(const QString& iconName, const QString& title, const QString& message,
               QWidget* parent = nullptr);
 
-    void setMessage(const QString& message);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    QLabel* message_;
 };
 
 }  // namespace orvek

@@ -35,11 +35,6 @@ void OrvekButton::setAction(Action action) {
     refreshState();
 }
 
-void OrvekButton::setIconName(const QString& iconName) {
-    iconName_ = iconName;
-    update();
-}
-
 void OrvekButton::refreshState() {
     setEnabled(action_ && acceptsClicks());
     updateGeometry();

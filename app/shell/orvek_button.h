@@ -16,7 +16,6 @@ public:
 
     // An empty action disables the button.
     void setAction(Action action);
-    void setIconName(const QString& iconName);
 
     // The label as drawn at the current width.
     QString visibleLabel() const;
