@@ -1,0 +1,175 @@
+#include "rustdesk_agent.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <memory>
+
+#include "json_decode.h"
+#include "windows_path.h"
+
+namespace orvek {
+
+namespace {
+
+// One output stream of the agent, refused once it grows past the limit.
+class CappedOutput {
+public:
+    bool take(const QByteArray& chunk) {
+        bytes_ += chunk;
+        return bytes_.size() <= RustDeskAgent::kMaxOutputBytes;
+    }
+
+    // The whole output; none when it is not strict UTF-8.
+    std::optional<QString> text() const {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        // Errors only show once the result has been made.
+        QString text = decoder.decode(bytes_);
+        if (decoder.hasError()) {
+            return std::nullopt;
+        }
+        return text;
+    }
+
+private:
+    QByteArray bytes_;
+};
+
+// A regular file's bytes, at most maxBytes of them. Anything else (a folder,
+// a pipe or a device, which could block or never end) gives none.
+std::optional<QByteArray> readSmallFile(const QString& path, qint64 maxBytes) {
+    if (!QFileInfo(path).isFile()) {
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > maxBytes) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+RustDeskAgent::RustDeskAgent(ProcessLauncher& launcher, const Environment& environment,
+                             QString rustDeskHost, RustDeskLimits limits)
+    : launcher_(launcher),
+      environment_(environment),
+      rustDeskHost_(std::move(rustDeskHost)),
+      limits_(limits) {
+}
+
+std::optional<QString> RustDeskAgent::folder(const QString& variable) const {
+    std::optional<QString> value = environment_.variable(variable);
+    if (!value || value->trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<QString> RustDeskAgent::findInstalledRustDesk() const {
+    for (const QString& variable :
+         {QStringLiteral("ProgramFiles"), QStringLiteral("ProgramFiles(x86)")}) {
+        const std::optional<QString> programs = folder(variable);
+        if (!programs) {
+            continue;
+        }
+        const QString candidate =
+            joinWindowsPath(*programs, QStringLiteral("RustDesk\\RustDesk.exe"));
+        if (QFileInfo(toNativePath(candidate)).isFile()) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> RustDeskAgent::readinessFile() const {
+    const std::optional<QString> programData = folder(QStringLiteral("ProgramData"));
+    if (!programData) {
+        return std::nullopt;
+    }
+    return joinWindowsPath(joinWindowsPath(*programData, QStringLiteral("ORVEK Service")),
+                           QStringLiteral("rustdesk-ready.json"));
+}
+
+QCoro::Task<std::optional<QString>> RustDeskAgent::readLiveRustDeskId(
+    std::optional<QString> preferred) {
+    try {
+        const std::optional<QString> program = preferred ? preferred : findInstalledRustDesk();
+        if (!program) {
+            co_return std::nullopt;
+        }
+        co_return co_await askForId(*program);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QString>> RustDeskAgent::askForId(QString program) {
+    const QDeadlineTimer deadline(limits_.liveIdLimit);
+    auto output = std::make_shared<CappedOutput>();
+    auto errors = std::make_shared<CappedOutput>();
+    // Named, not temporaries: g++ 12 mishandles some temporaries of a
+    // co_await expression.
+    ProcessLauncher::OutputHandler onOutput = [output](const QByteArray& chunk) {
+        return output->take(chunk);
+    };
+    ProcessLauncher::OutputHandler onErrorOutput = [errors](const QByteArray& chunk) {
+        return errors->take(chunk);
+    };
+    const QStringList arguments{QStringLiteral("--get-id")};
+    const std::unique_ptr<ChildProcess> child = co_await launcher_.start(
+        program, arguments, std::move(onOutput), deadline, std::move(onErrorOutput));
+    if (!child) {
+        co_return std::nullopt;
+    }
+    // The agent reads nothing; an open input could keep it waiting.
+    co_await child->closeInput(deadline);
+    // No code after the deadline, a crash, or output refused (which kills).
+    const std::optional<int> exitCode = co_await child->waitForExit(deadline);
+    if (!exitCode) {
+        child->kill();
+        co_await child->waitForExit(QDeadlineTimer(limits_.exitAfterKillLimit));
+        co_return std::nullopt;
+    }
+    const std::optional<QString> text = output->text();
+    if (*exitCode != 0 || !text || !errors->text()) {
+        co_return std::nullopt;
+    }
+    co_return parseRegisteredRustDeskId(*text);
+}
+
+QCoro::Task<std::optional<QString>> RustDeskAgent::readManagedRustDeskReadyId() const {
+    const std::optional<QString> file = readinessFile();
+    if (!file) {
+        co_return std::nullopt;
+    }
+    const std::optional<QByteArray> bytes =
+        readSmallFile(toNativePath(*file), kMaxReadinessFileBytes);
+    if (!bytes) {
+        co_return std::nullopt;
+    }
+    const std::optional<nlohmann::json> value = decodeJson(*bytes);
+    if (!value) {
+        co_return std::nullopt;
+    }
+    co_return managedRustDeskId(*value, rustDeskHost_);
+}
+
+QCoro::Task<std::optional<QString>> RustDeskAgent::readRegisteredRustDeskId(
+    std::optional<QString> preferred, RustDeskServerCheck serverHasId) {
+    RustDeskIdReader readLive = [this, preferred] { return readLiveRustDeskId(preferred); };
+    RustDeskIdReader readManaged = [this] { return readManagedRustDeskReadyId(); };
+    co_return co_await resolveCurrentRustDeskId(std::move(readLive), std::move(readManaged),
+                                                std::move(serverHasId));
+}
+
+QCoro::Task<QString> RustDeskAgent::registeredRustDeskId() {
+    const std::optional<QString> id = co_await readRegisteredRustDeskId();
+    co_return id.value_or(QString());
+}
+
+}  // namespace orvek
