@@ -15,7 +15,16 @@ std::optional<QString> QtEnvironment::variable(const QString& name) const {
 }
 
 QString QtEnvironment::hostName() const {
+#ifdef Q_OS_WIN
     return QSysInfo::machineHostName();
+#else
+    // Elsewhere the Windows computer is a stand-in, named by COMPUTERNAME as
+    // the stand-in tree sets it.
+    if (qEnvironmentVariableIsSet("COMPUTERNAME")) {
+        return qEnvironmentVariable("COMPUTERNAME");
+    }
+    return QSysInfo::machineHostName();
+#endif
 }
 
 QString QtEnvironment::programFolder() const {

@@ -6,6 +6,8 @@
 
 #include "identity_failed_card.h"
 #include "kz_phone.h"
+#include "local_identity.h"
+#include "local_identity_failure.h"
 #include "preference_store.h"
 #include "profile_storage.h"
 #include "progress_notice.h"
@@ -90,22 +92,45 @@ QCoro::Task<void> ClientShell::runStartupChecks() {
         co_return;
     }
     state_.startupChecksDone = true;
-    if (!state_.requiredUpdate) {
-        initializeSecureIdentity();
-    }
     build();
+    // With a required update the identity is left alone for this run.
+    if (!state_.requiredUpdate) {
+        co_await initializeSecureIdentity();
+    }
 }
 
-void ClientShell::initializeSecureIdentity() {
-    // The protected identity comes with the identity service; until then the
-    // step succeeds at once.
-    state_.identityReady = true;
-    state_.identityInProgress = false;
+QCoro::Task<void> ClientShell::initializeSecureIdentity() {
+    QPointer<ClientShell> self(this);
+    state_.identityInProgress = true;
     state_.identityError.reset();
     build();
+    bool loaded = false;
+    try {
+        co_await services_.identity.localClientIdentity();
+        loaded = true;
+    } catch (const std::exception& failure) {
+        qCWarning(lcShell) << "protected identity unavailable:" << failure.what();
+    } catch (...) {
+        qCWarning(lcShell) << "protected identity unavailable";
+    }
+    if (!self) {
+        co_return;
+    }
+    state_.identityInProgress = false;
+    state_.identityReady = loaded;
+    // The one fixed text, whatever the failure said.
+    state_.identityError =
+        loaded ? std::nullopt : std::optional<QString>(LocalIdentityFailure().message());
+    build();
+    if (!loaded) {
+        co_return;
+    }
+    // The work that needs the identity starts here: push polling and the
+    // background registration.
 }
 
 void ClientShell::retrySecureIdentity() {
+    services_.identity.retrySecureIdentity();
     initializeSecureIdentity();
 }
 

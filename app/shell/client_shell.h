@@ -12,6 +12,7 @@
 
 namespace orvek {
 
+class LocalIdentity;
 class PreferenceStore;
 class SideNav;
 class WindowChannel;
@@ -38,6 +39,7 @@ public:
         WindowChannel& windowChannel;
         // Runs a callback once, after the next frame has been drawn.
         std::function<void(std::function<void()>)> addPostFrameCallback;
+        LocalIdentity& identity;
     };
 
     explicit ClientShell(Services services, ClientShellTimings timings = {},
@@ -59,7 +61,9 @@ signals:
 private:
     QCoro::Task<void> loadProfile();
     QCoro::Task<void> runStartupChecks();
-    void initializeSecureIdentity();
+    // Ends in the work layout or the identity-failed screen; never throws.
+    QCoro::Task<void> initializeSecureIdentity();
+    // "Повторить": the identity load and the session number are asked afresh.
     void retrySecureIdentity();
     void startUpdatePolling();
     QCoro::Task<void> checkForUpdates(bool manual);

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "client_shell.h"
+#include "local_identity.h"
 #include "orvek_theme.h"
 #include "preference_store.h"
 #include "window_channel.h"
@@ -16,7 +17,10 @@ OrvekWindowsApp::OrvekWindowsApp(std::unique_ptr<PreferenceStore> preferences,
     : QWidget(parent),
       preferences_(std::move(preferences)),
       windowChannel_(std::move(windowChannel)),
-      shell_(new ClientShell({*preferences_, *windowChannel_, std::move(addPostFrameCallback)})) {
+      identity_(std::make_unique<LocalIdentity>(
+          LocalIdentity::Services{launcher_, environment_, *preferences_})),
+      shell_(new ClientShell(
+          {*preferences_, *windowChannel_, std::move(addPostFrameCallback), *identity_})) {
     setObjectName(QStringLiteral("orvekWindowsApp"));
     // The host's window keeps its own title; this names the application.
     setWindowTitle(QStringLiteral("ORVEK Windows"));

@@ -4,9 +4,13 @@
 #include <functional>
 #include <memory>
 
+#include "qt_environment.h"
+#include "qt_process_launcher.h"
+
 namespace orvek {
 
 class ClientShell;
+class LocalIdentity;
 class PreferenceStore;
 class WindowChannel;
 
@@ -27,6 +31,10 @@ public:
 private:
     std::unique_ptr<PreferenceStore> preferences_;
     std::unique_ptr<WindowChannel> windowChannel_;
+    QtEnvironment environment_;
+    QtProcessLauncher launcher_;
+    // Made once: it holds the process's identity caches.
+    std::unique_ptr<LocalIdentity> identity_;
     ClientShell* shell_;
 };
 

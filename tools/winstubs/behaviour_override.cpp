@@ -1,8 +1,12 @@
 #include "behaviour_override.h"
 
 #include <QFile>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <thread>
+
+#include "standard_streams.h"
 
 namespace orvek::winstubs {
 
@@ -32,6 +36,15 @@ BehaviourOverride BehaviourOverride::load(const QString& file) {
         }
     }
     return result;
+}
+
+std::optional<int> BehaviourOverride::apply() const {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    if (!replacesWork()) {
+        return std::nullopt;
+    }
+    writeStdout(stdoutText.value_or(QByteArray()));
+    return exitCode.value_or(0);
 }
 
 }  // namespace orvek::winstubs

@@ -18,6 +18,10 @@ struct BehaviourOverride {
 
     bool replacesWork() const { return stdoutText || exitCode; }
 
+    // Waits delay_ms; then, when the work is replaced, writes "stdout" and
+    // gives the exit code ("exit_code", or 0). nullopt: do the work.
+    std::optional<int> apply() const;
+
     // No file: no override. Throws std::runtime_error when the file is not
     // such an object, so a mistyped test setup does not pass unnoticed.
     static BehaviourOverride load(const QString& file);

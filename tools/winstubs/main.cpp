@@ -3,10 +3,8 @@
 
 #include <QFileInfo>
 #include <QStringList>
-#include <chrono>
 #include <exception>
 #include <map>
-#include <thread>
 
 #include "bad_invocation.h"
 #include "behaviour_override.h"
@@ -23,10 +21,7 @@ using namespace orvek::winstubs;
 using Tool = int (*)(const QStringList& arguments, const std::optional<StandInTree>& tree);
 
 const std::map<QString, Tool> kTools{
-    {QStringLiteral("powershell.exe"),
-     [](const QStringList& arguments, const std::optional<StandInTree>&) {
-         return runPowerShell(arguments);
-     }},
+    {QStringLiteral("powershell.exe"), &runPowerShell},
     {QStringLiteral("rustdesk.exe"), &runRustDesk},
     {QStringLiteral("sc.exe"), &runServiceControl},
 };
@@ -39,10 +34,8 @@ int run(const QString& programPath, const QStringList& arguments) {
         tree->logCall(program, arguments);
         behaviour = BehaviourOverride::load(tree->behaviourFile(program));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(behaviour.delayMs));
-    if (behaviour.replacesWork()) {
-        writeStdout(behaviour.stdoutText.value_or(QByteArray()));
-        return behaviour.exitCode.value_or(0);
+    if (const std::optional<int> exitCode = behaviour.apply()) {
+        return *exitCode;
     }
     const auto tool = kTools.find(program);
     if (tool == kTools.end()) {

@@ -3,16 +3,16 @@
 #include <QStringDecoder>
 
 #include "bad_invocation.h"
+#include "dotnet_base64.h"
+#include "identity_script_stand_ins.h"
 #include "plain_script.h"
+#include "powershell_exit_codes.h"
+#include "session_query.h"
 #include "standard_streams.h"
 
 namespace orvek::winstubs {
 
 namespace {
-
-constexpr int kNoInputLine = 64;
-constexpr int kBadInput = 65;
-constexpr int kScriptFailed = 70;
 
 // Kept apart from the client's copy on purpose: the stand-in checks the
 // client's wrapper instead of trusting it.
@@ -64,15 +64,9 @@ std::optional<QString> wrappedScript(const QStringList& arguments) {
                        command.size() - kWrapperHead.size() - kWrapperTail.size());
 }
 
-// [Convert]::FromBase64String skips white space and wants whole groups of
-// four; the decoded bytes must then be strict UTF-8, a leading BOM included.
-std::optional<QString> decodeInputLine(QByteArray line) {
-    line.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-    if (line.size() % 4 != 0) {
-        return std::nullopt;
-    }
-    const auto decoded = QByteArray::fromBase64Encoding(
-        line, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+// The base64 line's bytes must be strict UTF-8, a leading BOM included.
+std::optional<QString> decodeInputLine(const QByteArray& line) {
+    const std::optional<QByteArray> decoded = fromBase64String(line);
     if (!decoded) {
         return std::nullopt;
     }
@@ -87,7 +81,10 @@ std::optional<QString> decodeInputLine(QByteArray line) {
 
 }  // namespace
 
-int runPowerShell(const QStringList& arguments) {
+int runPowerShell(const QStringList& arguments, const std::optional<StandInTree>& tree) {
+    if (isSessionQuery(arguments)) {
+        return runSessionQuery(tree);
+    }
     const std::optional<QString> script = wrappedScript(arguments);
     if (!script) {
         writeStderr("powershell.exe stand-in: not the client's wrapper invocation\n");
@@ -100,6 +97,9 @@ int runPowerShell(const QStringList& arguments) {
     const std::optional<QString> input = decodeInputLine(*line);
     if (!input) {
         return kBadInput;
+    }
+    if (const std::optional<int> exitCode = runIdentityScript(*script, *input, tree)) {
+        return *exitCode;
     }
     const std::optional<PlainScript> plain = PlainScript::parse(*script);
     if (!plain) {

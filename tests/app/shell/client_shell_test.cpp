@@ -13,10 +13,14 @@
 
 #include "engine_window_channel.h"
 #include "file_preference_store.h"
+#include "local_identity.h"
 #include "method_channel.h"
 #include "nav_button.h"
 #include "profile_storage.h"
+#include "qt_environment.h"
+#include "qt_process_launcher.h"
 #include "queued_messenger.h"
+#include "stand_in_windows.h"
 
 namespace orvek {
 namespace {
@@ -50,6 +54,7 @@ class ClientShellTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(windows_.valid());
         auto [hostEnd, appEnd] =
             engine::QueuedMessenger::createPair([](engine::QueuedMessenger::Task task) {
                 QTimer::singleShot(0, qApp, std::move(task));
@@ -77,9 +82,12 @@ protected:
     // The first frame's callbacks are held until the test runs them.
     void startShell() {
         store_ = std::make_unique<FilePreferenceStore>(prefsPath());
+        identity_ = std::make_unique<LocalIdentity>(
+            LocalIdentity::Services{launcher_, environment_, *store_});
         shell_ = std::make_unique<ClientShell>(ClientShell::Services{
             *store_, *channel_,
-            [this](std::function<void()> callback) { postFrame_.push_back(std::move(callback)); }});
+            [this](std::function<void()> callback) { postFrame_.push_back(std::move(callback)); },
+            *identity_});
         shell_->resize(1280, 720);
         shell_->show();
     }
@@ -120,12 +128,17 @@ protected:
     }
 
     QTemporaryDir dir_;
+    // The protected identity runs against the stand-in Windows tools.
+    test::StandInWindows windows_;
+    QtProcessLauncher launcher_;
+    QtEnvironment environment_;
     std::unique_ptr<engine::QueuedMessenger> hostEnd_;
     std::unique_ptr<engine::QueuedMessenger> appEnd_;
     std::unique_ptr<engine::MethodChannel> host_;
     std::vector<std::string> hostCalls_;
     std::unique_ptr<EngineWindowChannel> channel_;
     std::unique_ptr<FilePreferenceStore> store_;
+    std::unique_ptr<LocalIdentity> identity_;
     std::vector<std::function<void()>> postFrame_;
     std::unique_ptr<ClientShell> shell_;
 };

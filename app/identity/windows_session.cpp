@@ -1,0 +1,66 @@
+#include "windows_session.h"
+
+#include <QByteArray>
+#include <memory>
+
+namespace orvek {
+
+namespace {
+
+// More than any session number can take: such output is not one.
+constexpr qsizetype kMaxOutputBytes = 64;
+constexpr std::chrono::milliseconds kExitAfterKillLimit{2'000};
+
+int parseSessionId(const QByteArray& output) {
+    bool isNumber = false;
+    const int session = QString::fromUtf8(output).trimmed().toInt(&isNumber, 10);
+    return isNumber && session >= 0 ? session : -1;
+}
+
+QCoro::Task<int> query(ProcessLauncher& launcher, QString powerShell,
+                       std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    const QStringList arguments{
+        QStringLiteral("-NoLogo"),
+        QStringLiteral("-NoProfile"),
+        QStringLiteral("-NonInteractive"),
+        QStringLiteral("-Command"),
+        QStringLiteral(
+            "[Console]::Out.Write([System.Diagnostics.Process]::GetCurrentProcess().SessionId)"),
+    };
+    auto output = std::make_shared<QByteArray>();
+    ProcessLauncher::OutputHandler onOutput = [output](const QByteArray& chunk) {
+        output->append(chunk);
+        return output->size() <= kMaxOutputBytes;
+    };
+    const std::unique_ptr<ChildProcess> child =
+        co_await launcher.start(powerShell, arguments, std::move(onOutput), deadline);
+    if (!child) {
+        co_return -1;
+    }
+    // Nothing is sent; an open standard input must not keep it waiting.
+    co_await child->closeInput(deadline);
+    const std::optional<int> exitCode = co_await child->waitForExit(deadline);
+    if (!exitCode) {
+        child->kill();
+        co_await child->waitForExit(QDeadlineTimer(kExitAfterKillLimit));
+        co_return -1;
+    }
+    co_return *exitCode == 0 ? parseSessionId(*output) : -1;
+}
+
+}  // namespace
+
+QCoro::Task<int> queryWindowsSessionId(ProcessLauncher& launcher, std::optional<QString> powerShell,
+                                       std::chrono::milliseconds limit) {
+    if (!powerShell) {
+        co_return -1;
+    }
+    try {
+        co_return co_await query(launcher, *powerShell, limit);
+    } catch (...) {
+        co_return -1;
+    }
+}
+
+}  // namespace orvek
