@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <sstream>
 #include <stdexcept>
 
 #include "test_engine_protocol.h"
@@ -51,14 +50,17 @@ std::wstring environmentBlock(const EnvironmentChanges& changes) {
     return block;
 }
 
+// The complete lines of a file that another process may be appending to.
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
+    std::size_t start = 0;
+    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        result.push_back(line);
+        result.push_back(std::move(line));
+        start = end + 1;
     }
     return result;
 }
