@@ -99,18 +99,18 @@ bool OrvekInput::eventFilter(QObject* watched, QEvent* event) {
 
 void OrvekInput::refreshLabel() {
     const bool focused = editor()->hasFocus();
-    // The floating label keeps its room in a multi-line field, so the text
-    // does not jump when it floats up.
     const bool floating = focused || !text().isEmpty();
-    floatingLabel_->setText(labelText_);
     OrvekTheme::style(floatingLabel_, OrvekTheme::Text::caption,
                       focused ? OrvekTheme::accentLight : OrvekTheme::mutedText);
+    const QString placeholder = floating ? QString() : labelText_;
     if (lineEdit_ != nullptr) {
         floatingLabel_->setVisible(floating);
-        lineEdit_->setPlaceholderText(floating ? QString() : labelText_);
+        lineEdit_->setPlaceholderText(placeholder);
     } else {
+        // The label keeps its room in a multi-line field, so the text does
+        // not jump when the label floats up.
         floatingLabel_->setText(floating ? labelText_ : QString());
-        textEdit_->setPlaceholderText(floating ? QString() : labelText_);
+        textEdit_->setPlaceholderText(placeholder);
     }
 }
 
