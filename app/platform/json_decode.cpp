@@ -28,4 +28,14 @@ std::optional<nlohmann::json> decodeJson(const QByteArray& bytes) {
     }
 }
 
+QString jsonText(const nlohmann::json& value) {
+    if (value.is_string()) {
+        return QString::fromStdString(value.get<std::string>());
+    }
+    if (value.is_number() || value.is_boolean()) {
+        return QString::fromStdString(value.dump());
+    }
+    return {};
+}
+
 }  // namespace orvek

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -14,5 +15,10 @@ inline constexpr int kMaxJsonDepth = 64;
 // when they are not exactly one JSON value in strict UTF-8, or nest deeper
 // than kMaxJsonDepth.
 std::optional<nlohmann::json> decodeJson(const QByteArray& bytes);
+
+// A member's value as text: a text as it is, a number as JSON writes it
+// ("42", "4.5"), "true" or "false"; null, arrays and objects give the empty
+// text.
+QString jsonText(const nlohmann::json& value);
 
 }  // namespace orvek

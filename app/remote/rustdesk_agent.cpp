@@ -1,11 +1,11 @@
 #include "rustdesk_agent.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <memory>
 
 #include "json_decode.h"
+#include "small_file.h"
 #include "windows_path.h"
 
 namespace orvek {
@@ -34,23 +34,6 @@ public:
 private:
     QByteArray bytes_;
 };
-
-// A regular file's bytes, at most maxBytes of them. Anything else (a folder,
-// a pipe or a device, which could block or never end) gives none.
-std::optional<QByteArray> readSmallFile(const QString& path, qint64 maxBytes) {
-    if (!QFileInfo(path).isFile()) {
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxBytes) {
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 }  // namespace
 
@@ -147,8 +130,7 @@ QCoro::Task<std::optional<QString>> RustDeskAgent::readManagedRustDeskReadyId() 
     if (!file) {
         co_return std::nullopt;
     }
-    const std::optional<QByteArray> bytes =
-        readSmallFile(toNativePath(*file), kMaxReadinessFileBytes);
+    const std::optional<QByteArray> bytes = readSmallFile(*file, kMaxReadinessFileBytes);
     if (!bytes) {
         co_return std::nullopt;
     }

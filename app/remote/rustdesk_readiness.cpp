@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "json_decode.h"
+
 namespace orvek {
 
 namespace {
@@ -50,22 +52,6 @@ bool isCurrentVersion(const nlohmann::json& object) {
            std::trunc(version->get<double>()) >= 4;
 }
 
-// The ID member as text: a text as it is, a number in plain decimal form;
-// other kinds carry no ID.
-QString idText(const nlohmann::json& object) {
-    const auto id = object.find("rustdesk_id");
-    if (id == object.end()) {
-        return {};
-    }
-    if (id->is_string()) {
-        return QString::fromStdString(id->get<std::string>());
-    }
-    if (id->is_number()) {
-        return QString::fromStdString(id->dump());
-    }
-    return {};
-}
-
 }  // namespace
 
 std::optional<QString> parseRegisteredRustDeskId(const QString& text) {
@@ -107,7 +93,8 @@ std::optional<QString> managedRustDeskId(const nlohmann::json& value, const QStr
     if (rustDeskConfigurationProblem(value, rustDeskHost)) {
         return std::nullopt;
     }
-    return parseRegisteredRustDeskId(idText(value));
+    const auto id = value.find("rustdesk_id");
+    return parseRegisteredRustDeskId(id != value.end() ? jsonText(*id) : QString());
 }
 
 QCoro::Task<std::optional<QString>> resolveCurrentRustDeskId(RustDeskIdReader readLive,

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "client_profile.h"
+#include "customer_failure.h"
+#include "environment.h"
+#include "local_identity.h"
+#include "preference_store.h"
+#include "service_backend.h"
+
+namespace orvek {
+
+// A required registration failed; the message is for the screen that asked.
+class ClientRegistrationFailure : public CustomerFailure {
+public:
+    using CustomerFailure::CustomerFailure;
+};
+
+struct RegistrationOptions {
+    // When no ID is given, ask the installed RustDesk agent for one.
+    bool resolveRustDeskId = true;
+    QString rustDeskId;
+};
+
+// Tells the server which customer, computer, Windows user and session stand
+// behind this client's identity, and which RustDesk ID the computer has. The
+// first confirmed registration also sets where the push messages start.
+// Registration keeps no state; calls may overlap.
+class AppClientRegistration {
+public:
+    // The RustDesk agent's ID, or the empty text when there is none.
+    using RustDeskIdSource = std::function<QCoro::Task<QString>()>;
+
+    // Everything here must outlive the registration and every call it starts.
+    struct Services {
+        ServiceBackend& backend;
+        LocalIdentity& identity;
+        PreferenceStore& preferences;
+        const Environment& environment;
+        RustDeskIdSource registeredRustDeskId;
+    };
+
+    explicit AppClientRegistration(Services services);
+
+    // In the background: never fails, shows and changes nothing on failure.
+    QCoro::Task<void> registerAppClient(ClientProfile profile, RegistrationOptions options = {});
+    // Before a call that needs it: throws ClientRegistrationFailure with the
+    // message to show.
+    QCoro::Task<void> ensureAppClientRegistered(ClientProfile profile,
+                                                RegistrationOptions options = {});
+
+private:
+    QCoro::Task<void> sendRegistration(ClientProfile profile, RegistrationOptions options);
+    QCoro::Task<void> storePushStartingPoint(nlohmann::json reply);
+
+    Services services_;
+};
+
+}  // namespace orvek

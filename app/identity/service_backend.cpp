@@ -1,0 +1,114 @@
+#include "service_backend.h"
+
+#include <stdexcept>
+
+#include "http_failure.h"
+#include "json_decode.h"
+
+namespace orvek {
+
+namespace {
+
+QString withoutTrailingSlash(QString origin) {
+    while (origin.endsWith(u'/')) {
+        origin.chop(1);
+    }
+    return origin;
+}
+
+// Every byte that is not unreserved is percent-encoded, so that a value such
+// as "+7..." or "a&b" arrives as it was.
+QByteArray encodedQuery(const QStringList& keys, const QStringList& values) {
+    QByteArrayList pairs;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        pairs.append(QUrl::toPercentEncoding(keys[i]) + '=' + QUrl::toPercentEncoding(values[i]));
+    }
+    return pairs.join('&');
+}
+
+}  // namespace
+
+ServiceBackend::ServiceBackend(HttpClient& http, LocalIdentity& identity, const Settings& settings,
+                               ServiceEndpoints endpoints)
+    : http_(http),
+      identity_(identity),
+      requestOrigin_(withoutTrailingSlash(settings.requestOrigin)),
+      websiteOrigin_(withoutTrailingSlash(settings.websiteOrigin)),
+      endpoints_(std::move(endpoints)) {
+}
+
+const QString& ServiceBackend::origin(ServiceOrigin origin) const {
+    return origin == ServiceOrigin::requestServer ? requestOrigin_ : websiteOrigin_;
+}
+
+QUrl ServiceBackend::address(const ServiceEndpoint& endpoint, const QStringList& query) const {
+    if (query.size() != endpoint.queryKeys.size()) {
+        throw std::invalid_argument("query values do not fit the endpoint's keys");
+    }
+    QByteArray encoded = (origin(endpoint.origin) + endpoint.path).toUtf8();
+    if (!query.isEmpty()) {
+        encoded += '?' + encodedQuery(endpoint.queryKeys, query);
+    }
+    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
+}
+
+QUrl ServiceBackend::installerAddress() const {
+    return QUrl(websiteOrigin_ + kInstallerPath);
+}
+
+QUrl ServiceBackend::servicePageAddress() const {
+    return QUrl(websiteOrigin_ + kServicePagePath);
+}
+
+QUrl ServiceBackend::serviceTileAddress(int tile) const {
+    if (tile < 1 || tile > kServiceTileCount) {
+        throw std::invalid_argument("no such service tile");
+    }
+    return QUrl(requestOrigin_ + u'/' + QString::number(tile));
+}
+
+QCoro::Task<nlohmann::json> ServiceBackend::callJson(ServiceEndpoint endpoint, ServiceCall call,
+                                                     ServiceFailures failures) {
+    std::optional<HttpResponse> response;
+    std::exception_ptr failure;
+    try {
+        response = co_await send(std::move(endpoint), std::move(call));
+    } catch (const HttpTimeout&) {
+        failure = failures.timedOut();
+    } catch (const HttpFailure&) {
+        failure = failures.unreachable();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (response->status < 200 || response->status > 299) {
+        std::rethrow_exception(failures.rejected(*response));
+    }
+    std::optional<nlohmann::json> value = decodeJson(response->body);
+    if (!value) {
+        std::rethrow_exception(failures.unreachable());
+    }
+    co_return std::move(*value);
+}
+
+QCoro::Task<HttpResponse> ServiceBackend::send(ServiceEndpoint endpoint, ServiceCall call) {
+    HttpHeaders headers;
+    if (endpoint.origin == ServiceOrigin::requestServer) {
+        headers = co_await identity_.clientHeaders();
+    }
+    headers += endpoint.extraHeaders;
+    const QUrl url = address(endpoint, call.query);
+    const QDeadlineTimer deadline(endpoint.timeLimit);
+    switch (endpoint.method) {
+        case ServiceMethod::get:
+            co_return co_await http_.get(url, std::move(headers), deadline);
+        case ServiceMethod::postJson:
+            co_return co_await http_.post(url, std::move(headers), std::move(call.json), deadline);
+        case ServiceMethod::postMultipart:
+            co_return co_await http_.postMultipart(url, std::move(headers), std::move(call.parts),
+                                                   deadline);
+    }
+    throw std::logic_error("unknown service method");
+}
+
+}  // namespace orvek

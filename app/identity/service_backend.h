@@ -1,0 +1,74 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QUrl>
+#include <exception>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "http_client.h"
+#include "local_identity.h"
+#include "service_endpoints.h"
+#include "settings.h"
+
+namespace orvek {
+
+// The variable parts of one call.
+struct ServiceCall {
+    // Values for the endpoint's query keys, in their order.
+    QStringList query = {};
+    // The body of a JSON POST.
+    QByteArray json = {};
+    // The parts of a multipart POST.
+    std::vector<MultipartPart> parts = {};
+};
+
+// How one endpoint turns a call that did not succeed into its own failure.
+struct ServiceFailures {
+    // A status outside 200-299.
+    std::function<std::exception_ptr(const HttpResponse& response)> rejected;
+    // The endpoint's time limit passed.
+    std::function<std::exception_ptr()> timedOut;
+    // No complete response, or a body that is not JSON.
+    std::function<std::exception_ptr()> unreachable;
+};
+
+// The shared base of every call to the company's server: the addresses of
+// the two origins, the endpoint's time limit for the whole call, its headers
+// and the client headers on the request server, and the status rule. Each
+// endpoint's function builds on callJson().
+class ServiceBackend {
+public:
+    // The HTTP client and the identity must outlive the backend and every
+    // call it starts.
+    ServiceBackend(HttpClient& http, LocalIdentity& identity, const Settings& settings,
+                   ServiceEndpoints endpoints = {});
+
+    const ServiceEndpoints& endpoints() const { return endpoints_; }
+
+    // The endpoint's full address with its query values percent-encoded;
+    // throws std::invalid_argument when the values do not fit its keys.
+    QUrl address(const ServiceEndpoint& endpoint, const QStringList& query = {}) const;
+    QUrl installerAddress() const;
+    QUrl servicePageAddress() const;
+    // tile: 1 to kServiceTileCount.
+    QUrl serviceTileAddress(int tile) const;
+
+    // The decoded JSON body of a reply with a status from 200 to 299;
+    // otherwise throws what failures gives. A LocalIdentityFailure from the
+    // client headers reaches the caller unchanged.
+    QCoro::Task<nlohmann::json> callJson(ServiceEndpoint endpoint, ServiceCall call,
+                                         ServiceFailures failures);
+
+private:
+    QCoro::Task<HttpResponse> send(ServiceEndpoint endpoint, ServiceCall call);
+    const QString& origin(ServiceOrigin origin) const;
+
+    HttpClient& http_;
+    LocalIdentity& identity_;
+    QString requestOrigin_;
+    QString websiteOrigin_;
+    ServiceEndpoints endpoints_;
+};
+
+}  // namespace orvek

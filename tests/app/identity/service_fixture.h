@@ -1,0 +1,46 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "file_preference_store.h"
+#include "local_identity.h"
+#include "loopback_server.h"
+#include "qt_environment.h"
+#include "qt_http_client.h"
+#include "qt_process_launcher.h"
+#include "service_backend.h"
+#include "stand_in_windows.h"
+
+namespace orvek::test {
+
+// The client's real service layer: the protected identity in a stand-in
+// Windows tree, the Qt HTTP client, and a loopback server as both origins.
+// Add the server's handlers, then call startServer().
+class ServiceFixture : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(windows_.valid()); }
+
+    // Starts the server and the backend on it, with these time limits.
+    void startServer(ServiceEndpoints endpoints = {}) {
+        ASSERT_TRUE(server_.start());
+        Settings settings;
+        settings.requestOrigin = server_.origin();
+        settings.websiteOrigin = server_.origin() + "/";
+        backend_ =
+            std::make_unique<ServiceBackend>(http_, identity_, settings, std::move(endpoints));
+    }
+
+    ServiceBackend& backend() { return *backend_; }
+
+    StandInWindows windows_;
+    LoopbackServer server_;
+    QtProcessLauncher launcher_;
+    QtEnvironment environment_;
+    FilePreferenceStore preferences_{FilePreferenceStore::userFilePath(environment_)};
+    LocalIdentity identity_{{launcher_, environment_, preferences_}};
+    QtHttpClient http_;
+    std::unique_ptr<ServiceBackend> backend_;
+};
+
+}  // namespace orvek::test
