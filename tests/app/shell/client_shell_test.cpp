@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -122,9 +123,15 @@ protected:
         return {};
     }
 
+    // A screen that was just replaced may not be deleted yet: only a shown
+    // label counts.
     QString visibleLabel(const char* name) const {
-        auto* label = shell_->findChild<QLabel*>(QString::fromLatin1(name));
-        return label != nullptr && label->isVisible() ? label->text() : QString();
+        for (QLabel* label : shell_->findChildren<QLabel*>(QString::fromLatin1(name))) {
+            if (label->isVisible()) {
+                return label->text();
+            }
+        }
+        return {};
     }
 
     QTemporaryDir dir_;
@@ -284,6 +291,50 @@ TEST_F(ClientShellTest, AGoneShellNoLongerAnswersTheHost) {
     startWorking();
     shell_.reset();
     EXPECT_EQ(sendFromHost("trayCommand", "request"), MethodReply::notImplemented());
+}
+
+int sessionQueries(const test::StandInWindows& windows) {
+    int count = 0;
+    for (const auto& call : windows.calls()) {
+        count += call["arguments"].size() == 5;  // the session query has no wrapper
+    }
+    return count;
+}
+
+TEST_F(ClientShellTest, TheIdentityStepShowsItsProgressThenTheWork) {
+    windows_.setBehaviour("powershell.exe.session", {{"delay_ms", 700}});
+    startShell();
+    runFirstFrame();
+    ASSERT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::identityInProgress; }));
+    EXPECT_EQ(visibleLabel("progressText"),
+              QStringLiteral("Защищаем идентификатор этого компьютера..."));
+    EXPECT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
+}
+
+TEST_F(ClientShellTest, AFailedIdentityOffersARetryThatAsksForTheSessionAgain) {
+    windows_.setBehaviour("powershell.exe.session", {{"exit_code", 1}});
+    startShell();
+    runFirstFrame();
+    ASSERT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::identityFailed; }));
+    EXPECT_EQ(visibleLabel("identityFailedTitle"), QStringLiteral("Безопасный запуск не завершён"));
+    EXPECT_EQ(visibleLabel("identityError"),
+              QStringLiteral(
+                  "ORVEK Service не может безопасно создать идентификатор этого пользователя и "
+                  "RDS-сеанса на данном компьютере. Проверьте доступ к папке LOCALAPPDATA, "
+                  "разрешите запуск Windows PowerShell и работу DPAPI, затем нажмите «Повторить». "
+                  "Если ошибка сохраняется, обратитесь к системному администратору."));
+    auto* box = shell_->findChild<QWidget*>(QStringLiteral("updateGateBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_LE(box->width(), 680);
+    auto* retry = shell_->findChild<QAbstractButton*>(QStringLiteral("identityRetry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), QStringLiteral("Повторить"));
+    EXPECT_EQ(sessionQueries(windows_), 1);
+
+    windows_.setBehaviour("powershell.exe.session", nlohmann::json::object());
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
+    EXPECT_EQ(sessionQueries(windows_), 2);
 }
 
 }  // namespace
