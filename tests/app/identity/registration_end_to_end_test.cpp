@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "app_client_registration.h"
+#include "dev_server_run.h"
+#include "file_preference_store.h"
+#include "qt_environment.h"
+#include "qt_http_client.h"
+#include "qt_process_launcher.h"
+#include "run_task.h"
+#include "rustdesk_agent.h"
+#include "stand_in_windows.h"
+
+namespace orvek {
+namespace {
+
+using test::runTask;
+
+// The client's registration, wired as in the application, against the
+// development server.
+TEST(RegistrationEndToEndTest, DevelopmentServerAcceptsThenRevokes) {
+    test::StandInWindows windows;
+    test::DevServerRun server;
+    ASSERT_TRUE(windows.valid());
+    ASSERT_TRUE(server.started());
+    const nlohmann::json pending =
+        server.admin("/admin/push", {{"title", "Скидки"}, {"body", "до конца недели"}});
+    ASSERT_TRUE(pending.contains("id")) << pending.dump();
+
+    QtProcessLauncher launcher;
+    QtEnvironment environment;
+    FilePreferenceStore preferences(FilePreferenceStore::userFilePath(environment));
+    LocalIdentity identity({launcher, environment, preferences});
+    QtHttpClient http;
+    Settings settings;
+    settings.requestOrigin = server.requestOrigin();
+    ServiceBackend backend(http, identity, settings);
+    RustDeskAgent agent(launcher, environment, "rd.orvek.test");
+    AppClientRegistration registration({backend, identity, preferences, environment,
+                                        [&agent] { return agent.registeredRustDeskId(); }});
+    const ClientProfile profile{"+77011234567", "Алия", "Ахметова", ""};
+
+    runTask(registration.ensureAppClientRegistered(profile));
+    EXPECT_EQ(preferences.getInt("last_push_message_id_windows"), pending["id"].get<qint64>())
+        << "messages sent before the first registration are skipped";
+
+    const QString deviceId = runTask(identity.deviceId());
+    const nlohmann::json clients = server.admin("/admin/state")["clients"];
+    ASSERT_EQ(clients.size(), 1u);
+    EXPECT_EQ(clients[0]["device_id"], deviceId.toStdString());
+    const nlohmann::json& details = clients[0]["details"];
+    EXPECT_EQ(details["name"], "Алия Ахметова");
+    EXPECT_EQ(details["rustdesk_id"], "123456789");
+    EXPECT_EQ(details["windows_user"],
+              (windows.variables()["USERDOMAIN"] + "\\customer").toStdString());
+    EXPECT_EQ(details["windows_session_id"], 1);
+    EXPECT_EQ(details["user_agent"], "ORVEK Windows Client 1.0.28 (29)");
+
+    server.admin("/admin/revoke", {{"device_id", deviceId.toStdString()}});
+    try {
+        runTask(registration.ensureAppClientRegistered(profile));
+        ADD_FAILURE() << "a revoked client was registered";
+    } catch (const ClientRegistrationFailure& failure) {
+        EXPECT_EQ(failure.message(),
+                  "Регистрация ORVEK Service на этом компьютере отозвана. Обратитесь в ORVEK для "
+                  "восстановления доступа.");
+    }
+}
+
+}  // namespace
+}  // namespace orvek
