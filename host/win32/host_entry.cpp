@@ -51,6 +51,11 @@ void RunMessageLoop() {
     MSG message;
     // -1 is an error, not a message: looping on it would never end.
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // The system sends WM_DPICHANGED with a pointer to the new bounds; a
+        // posted one can only come from another process, pointing nowhere.
+        if (message.message == WM_DPICHANGED) {
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

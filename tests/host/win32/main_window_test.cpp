@@ -144,7 +144,7 @@ TEST_F(MainWindow, SurvivesWhateverAnotherProcessPosts) {
                 return false;
         }
     };
-    const UINT messages[] = {kTrayCallback, WM_COMMAND, WM_SIZE, taskbarCreated};
+    const UINT messages[] = {kTrayCallback, WM_COMMAND, WM_SIZE, WM_DPICHANGED, taskbarCreated};
     int posted = 0;
     while (posted < 1000) {
         UINT message = messages[any(std::size(messages) - 1)];
