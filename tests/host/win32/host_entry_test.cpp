@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "host_install.h"
 #include "host_process.h"
+#include "shortcut_file.h"
 #include "temp_folder.h"
 #include "test_engine_protocol.h"
 #include "wait.h"
@@ -95,6 +100,59 @@ TEST(HostEntry, WithoutLocalAppDataTheLogGoesToTheFixedFolder) {
     EXPECT_NE(text.find("] start\r\n"), std::string::npos);
     EXPECT_NE(text.find("] exit\r\n"), std::string::npos);
     std::filesystem::remove_all(log.parent_path());
+}
+
+FILETIME lastWrite(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+TEST(HostEntry, FirstInstanceBrandsTheDesktopShortcutOnce) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    PWSTR desktopPath = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &desktopPath)));
+    const std::wstring shortcut = std::wstring(desktopPath) + L"\\ORVEK Service test.lnk";
+    CoTaskMemFree(desktopPath);
+
+    HostInstall install;
+    const std::wstring icon = (install.folder() / L"orvek_service_brand_20261102.ico").wstring();
+    ShortcutSpec spec;
+    spec.target = install.executable();
+    spec.workingFolder = install.folder().wstring();
+    spec.iconPath = L"C:\\windows\\system32\\shell32.dll";
+    spec.iconIndex = 3;
+    writeShortcut(shortcut, spec);
+
+    const auto runUntilShown = [&](const std::function<void(HostProcess&)>& whileRunning) {
+        HostProcess host(install.executable());
+        ASSERT_TRUE(host.waitForEvent("frame hidden"));
+        whileRunning(host);
+        PostMessageW(host.mainWindow(), kQuitRequest, 0, 0);
+        EXPECT_EQ(host.waitForExit(), 0u);
+    };
+    runUntilShown([&](HostProcess&) {
+        const auto branded = shortcutIcon(shortcut);
+        EXPECT_EQ(branded.index, 0);
+        EXPECT_EQ(CompareStringOrdinal(branded.path.c_str(), -1, icon.c_str(), -1, TRUE),
+                  CSTR_EQUAL);
+    });
+
+    const FILETIME written = lastWrite(shortcut);
+    Sleep(20);
+    runUntilShown([&](HostProcess& first) {
+        // Neither this run nor a second start writes it again.
+        const FILETIME now = lastWrite(shortcut);
+        EXPECT_EQ(CompareFileTime(&now, &written), 0);
+        writeShortcut(shortcut, spec);  // another icon again, while the host runs
+        HostProcess second(install.executable());
+        EXPECT_EQ(second.waitForExit(), 0u);
+        EXPECT_EQ(shortcutIcon(shortcut).index, 3);
+        EXPECT_TRUE(first.running());
+    });
+
+    std::filesystem::remove(shortcut);
+    CoUninitialize();
 }
 
 }  // namespace
