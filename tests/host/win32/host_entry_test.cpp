@@ -48,7 +48,13 @@ TEST(HostEntry, NormalRunStartsHiddenShowsTheFirstFrameAndEndsOnTheQuitRequest) 
     ASSERT_TRUE(project);
     EXPECT_EQ(*project, EncodableValue(EncodableList{"data\\app_assets", "data\\icudtl.dat",
                                                      "data\\app.so", "", EncodableList{}}));
+    // The view fills the client area; the plug-ins follow in their order.
+    RECT client{};
+    GetClientRect(window, &client);
     const auto events = host.events();
+    ASSERT_GE(events.size(), 5u);
+    EXPECT_EQ(events[1],
+              "view " + std::to_string(client.right) + " " + std::to_string(client.bottom));
     const std::vector<std::string> plugins(events.begin() + 2, events.begin() + 5);
     EXPECT_EQ(plugins, (std::vector<std::string>{"plugin file_picker", "plugin geolocation",
                                                  "plugin url_launcher"}));
