@@ -49,10 +49,10 @@ bool AppHostWindow::OnWindowCreated() {
 }
 
 void AppHostWindow::RegisterPlugins() {
-    auto& engine = *viewController_->engine();
-    engine::registerFilePickerPlugin(engine.registrarForPlugin(engine::kFilePickerPluginName));
-    engine::registerGeolocationPlugin(engine.registrarForPlugin(engine::kGeolocationPluginName));
-    engine::registerUrlLauncherPlugin(engine.registrarForPlugin(engine::kUrlLauncherPluginName));
+    auto& uiEngine = *viewController_->engine();
+    engine::registerFilePickerPlugin(uiEngine.registrarForPlugin(engine::kFilePickerPluginName));
+    engine::registerGeolocationPlugin(uiEngine.registrarForPlugin(engine::kGeolocationPluginName));
+    engine::registerUrlLauncherPlugin(uiEngine.registrarForPlugin(engine::kUrlLauncherPluginName));
 }
 
 void AppHostWindow::OnWindowDestroyed() {
