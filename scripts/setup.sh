@@ -12,7 +12,7 @@ packages=(
     # tests
     libgtest-dev libgmock-dev xvfb xauth imagemagick
     # the Windows host: cross build and its tests under Wine
-    g++-mingw-w64-x86-64 wine wine64
+    g++-mingw-w64-x86-64 wine wine64 googletest
     # the benchmark
     libx11-dev libxdamage-dev
 )

@@ -5,12 +5,6 @@
 
 #include "app_library.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include <shellscalingapi.h>
-#endif
-
 namespace orvek::engine {
 
 namespace {
@@ -70,21 +64,5 @@ void QtEngine::reloadSystemFonts() {
 std::unique_ptr<Engine> createEngine(const EngineProject& project) {
     return QtEngine::create(project);
 }
-
-#ifdef _WIN32
-unsigned monitorDpi(MonitorHandle monitor) {
-    UINT dpiX = 96;
-    UINT dpiY = 96;
-    if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY))) {
-        return 96;
-    }
-    return dpiX;
-}
-
-void resyncOutputStreams() {
-    // Qt writes its messages through the C runtime's stderr, which the host
-    // has already reopened on the new console.
-}
-#endif
 
 }  // namespace orvek::engine

@@ -5,6 +5,10 @@
 
 #include "engine_log.h"
 
+#ifdef _WIN32
+#include "qt_child_window.h"
+#endif
+
 namespace orvek::engine {
 
 namespace {
@@ -31,6 +35,9 @@ QtViewController::QtViewController(int width, int height, std::unique_ptr<QtEngi
     rootContainer_ = new QWidget;
     rootContainer_->setObjectName("orvekEngineView");
     rootContainer_->resize(width, height);
+#ifdef _WIN32
+    win32::prepareChildWindow(rootContainer_);
+#endif
     view_ = std::make_unique<QtView>(rootContainer_);
     engine_->attachView(rootContainer_);
     context_ = std::make_unique<QtAppContext>(
