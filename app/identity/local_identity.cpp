@@ -5,7 +5,6 @@
 #include "client_headers.h"
 #include "identity_scripts.h"
 #include "local_identity_loader.h"
-#include "windows_session.h"
 
 namespace orvek {
 
@@ -14,13 +13,13 @@ namespace orvek {
 struct LocalIdentity::Parts {
     Parts(Services services, LocalIdentityLimits limits)
         : launcher(services.launcher),
-          sessionQueryLimit(limits.sessionQuery),
+          sessionQueryLimits(limits.sessionQuery),
           runner(services.launcher, services.environment, limits.powerShell),
           scripts(runner),
           loader(services.environment, services.preferences, scripts) {}
 
     ProcessLauncher& launcher;
-    std::chrono::milliseconds sessionQueryLimit;
+    WindowsSessionQueryLimits sessionQueryLimits;
     PowerShellRunner runner;
     IdentityScripts scripts;
     LocalIdentityLoader loader;
@@ -70,7 +69,7 @@ void LocalIdentity::retrySecureIdentity() {
 
 QCoro::Task<void> LocalIdentity::querySession(std::shared_ptr<Parts> parts, QPromise<int> promise) {
     const int session = co_await queryWindowsSessionId(
-        parts->launcher, parts->runner.windowsPowerShellPath(), parts->sessionQueryLimit);
+        parts->launcher, parts->runner.windowsPowerShellPath(), parts->sessionQueryLimits);
     promise.addResult(session);
     promise.finish();
 }

@@ -14,12 +14,13 @@
 #include "powershell_runner.h"
 #include "preference_store.h"
 #include "process_launcher.h"
+#include "windows_session.h"
 
 namespace orvek {
 
 // Time limits of the identity, with the product's values.
 struct LocalIdentityLimits {
-    std::chrono::milliseconds sessionQuery{5'000};
+    WindowsSessionQueryLimits sessionQuery;
     PowerShellLimits powerShell;
 };
 

@@ -9,7 +9,6 @@ namespace {
 
 // More than any session number can take: such output is not one.
 constexpr qsizetype kMaxOutputBytes = 64;
-constexpr std::chrono::milliseconds kExitAfterKillLimit{2'000};
 
 int parseSessionId(const QByteArray& output) {
     bool isNumber = false;
@@ -18,8 +17,8 @@ int parseSessionId(const QByteArray& output) {
 }
 
 QCoro::Task<int> query(ProcessLauncher& launcher, QString powerShell,
-                       std::chrono::milliseconds limit) {
-    const QDeadlineTimer deadline(limit);
+                       WindowsSessionQueryLimits limits) {
+    const QDeadlineTimer deadline(limits.query);
     const QStringList arguments{
         QStringLiteral("-NoLogo"),
         QStringLiteral("-NoProfile"),
@@ -43,7 +42,7 @@ QCoro::Task<int> query(ProcessLauncher& launcher, QString powerShell,
     const std::optional<int> exitCode = co_await child->waitForExit(deadline);
     if (!exitCode) {
         child->kill();
-        co_await child->waitForExit(QDeadlineTimer(kExitAfterKillLimit));
+        co_await child->waitForExit(QDeadlineTimer(limits.exitAfterKill));
         co_return -1;
     }
     co_return *exitCode == 0 ? parseSessionId(*output) : -1;
@@ -52,12 +51,12 @@ QCoro::Task<int> query(ProcessLauncher& launcher, QString powerShell,
 }  // namespace
 
 QCoro::Task<int> queryWindowsSessionId(ProcessLauncher& launcher, std::optional<QString> powerShell,
-                                       std::chrono::milliseconds limit) {
+                                       WindowsSessionQueryLimits limits) {
     if (!powerShell) {
         co_return -1;
     }
     try {
-        co_return co_await query(launcher, *powerShell, limit);
+        co_return co_await query(launcher, *powerShell, limits);
     } catch (...) {
         co_return -1;
     }

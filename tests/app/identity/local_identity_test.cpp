@@ -219,7 +219,7 @@ TEST_F(LocalIdentityTest, NothingIsWrittenWithoutAUsableSessionOrFolder) {
          }},
     };
     LocalIdentityLimits limits;
-    limits.sessionQuery = 500ms;
+    limits.sessionQuery.query = 500ms;
     for (const auto& [name, arrange] : cases) {
         arrange();
         EXPECT_EQ(loadFailure(limits), kFailure) << name;

@@ -27,7 +27,7 @@ protected:
 
     int query(std::chrono::milliseconds limit = 5s) {
         const PowerShellRunner runner(launcher_, environment_);
-        return runTask(queryWindowsSessionId(launcher_, runner.windowsPowerShellPath(), limit));
+        return runTask(queryWindowsSessionId(launcher_, runner.windowsPowerShellPath(), {limit}));
     }
 
     StandInWindows windows_;
