@@ -53,11 +53,16 @@ public:
     QCoro::Task<void> ensureAppClientRegistered(ClientProfile profile,
                                                 RegistrationOptions options = {});
 
+    // Background registrations still running. Their owner lets the services
+    // go only once there are none.
+    int runningInBackground() const { return runningInBackground_; }
+
 private:
     QCoro::Task<void> sendRegistration(ClientProfile profile, RegistrationOptions options);
     QCoro::Task<void> storePushStartingPoint(nlohmann::json reply);
 
     Services services_;
+    int runningInBackground_ = 0;
 };
 
 }  // namespace orvek

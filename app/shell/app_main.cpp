@@ -11,6 +11,7 @@
 #include "file_preference_store.h"
 #include "orvek_windows_app.h"
 #include "qt_environment.h"
+#include "settings.h"
 
 Q_LOGGING_CATEGORY(lcEntry, "orvek.entry")
 
@@ -22,7 +23,7 @@ extern "C" Q_DECL_EXPORT void orvek_app_main(orvek::engine::AppContext* context)
             orvek::FilePreferenceStore::userFilePath(orvek::QtEnvironment()));
         auto channel = std::make_unique<orvek::EngineWindowChannel>(context->messenger());
         auto* app = new orvek::OrvekWindowsApp(
-            std::move(preferences), std::move(channel),
+            orvek::buildSettings(), std::move(preferences), std::move(channel),
             [context](std::function<void()> callback) {
                 context->addPostFrameCallback(std::move(callback));
             },

@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QVBoxLayout>
 
+#include "app_client_registration.h"
 #include "identity_failed_card.h"
 #include "kz_phone.h"
 #include "local_identity.h"
@@ -70,6 +71,9 @@ QCoro::Task<void> ClientShell::loadProfile() {
     state_.profile = {read("phone"), read("first_name"), read("last_name"), read("company")};
     emit profileChanged(state_.profile);
     build();
+    if (state_.identityReady && state_.profile.isNonEmpty()) {
+        registerInBackground();
+    }
 }
 
 QCoro::Task<void> ClientShell::saveProfile(ClientProfile profile) {
@@ -83,6 +87,7 @@ QCoro::Task<void> ClientShell::saveProfile(ClientProfile profile) {
     state_.profile = candidate;
     emit profileChanged(state_.profile);
     build();
+    registerInBackground();
 }
 
 QCoro::Task<void> ClientShell::runStartupChecks() {
@@ -127,11 +132,18 @@ QCoro::Task<void> ClientShell::initializeSecureIdentity() {
     }
     // The work that needs the identity starts here: push polling and the
     // background registration.
+    if (state_.profile.isNonEmpty()) {
+        registerInBackground();
+    }
 }
 
 void ClientShell::retrySecureIdentity() {
     services_.identity.retrySecureIdentity();
     initializeSecureIdentity();
+}
+
+void ClientShell::registerInBackground() {
+    services_.registration.registerAppClient(state_.profile);
 }
 
 void ClientShell::startUpdatePolling() {

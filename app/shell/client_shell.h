@@ -12,6 +12,7 @@
 
 namespace orvek {
 
+class AppClientRegistration;
 class LocalIdentity;
 class PreferenceStore;
 class SideNav;
@@ -29,7 +30,9 @@ class WindowChannel;
 //
 // Startup: the window-command handler is installed and the profile load
 // started at construction; the update poller and the startup checks start
-// after the first frame.
+// after the first frame. The profile is registered in the background once
+// both the identity and a non-empty profile are there (by whichever of the
+// two comes last) and after every save.
 class ClientShell : public QWidget {
     Q_OBJECT
 
@@ -40,6 +43,7 @@ public:
         // Runs a callback once, after the next frame has been drawn.
         std::function<void(std::function<void()>)> addPostFrameCallback;
         LocalIdentity& identity;
+        AppClientRegistration& registration;
     };
 
     explicit ClientShell(Services services, ClientShellTimings timings = {},
@@ -65,6 +69,8 @@ private:
     QCoro::Task<void> initializeSecureIdentity();
     // "Повторить": the identity load and the session number are asked afresh.
     void retrySecureIdentity();
+    // Not awaited; registration drops its own failures.
+    void registerInBackground();
     void startUpdatePolling();
     QCoro::Task<void> checkForUpdates(bool manual);
     QCoro::Task<void> showFromTray();

@@ -5,13 +5,18 @@
 #include <memory>
 
 #include "qt_environment.h"
+#include "qt_http_client.h"
 #include "qt_process_launcher.h"
+#include "rustdesk_agent.h"
+#include "settings.h"
 
 namespace orvek {
 
+class AppClientRegistration;
 class ClientShell;
 class LocalIdentity;
 class PreferenceStore;
+class ServiceBackend;
 class WindowChannel;
 
 // The app root: the brand's dark theme around the client shell, its only
@@ -20,7 +25,7 @@ class OrvekWindowsApp : public QWidget {
     Q_OBJECT
 
 public:
-    OrvekWindowsApp(std::unique_ptr<PreferenceStore> preferences,
+    OrvekWindowsApp(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
                     std::unique_ptr<WindowChannel> windowChannel,
                     std::function<void(std::function<void()>)> addPostFrameCallback,
                     QWidget* parent = nullptr);
@@ -35,6 +40,10 @@ private:
     QtProcessLauncher launcher_;
     // Made once: it holds the process's identity caches.
     std::unique_ptr<LocalIdentity> identity_;
+    QtHttpClient http_;
+    std::unique_ptr<ServiceBackend> backend_;
+    RustDeskAgent rustDesk_;
+    std::unique_ptr<AppClientRegistration> registration_;
     ClientShell* shell_;
 };
 

@@ -12,15 +12,21 @@
 #include <QTimer>
 #include <memory>
 
+#include "app_client_registration.h"
+#include "change_wait.h"
 #include "engine_window_channel.h"
 #include "file_preference_store.h"
 #include "local_identity.h"
+#include "loopback_server.h"
 #include "method_channel.h"
 #include "nav_button.h"
 #include "profile_storage.h"
 #include "qt_environment.h"
+#include "qt_http_client.h"
 #include "qt_process_launcher.h"
 #include "queued_messenger.h"
+#include "rustdesk_agent.h"
+#include "service_backend.h"
 #include "stand_in_windows.h"
 
 namespace orvek {
@@ -49,13 +55,58 @@ std::exception_ptr save(ClientShell& shell, ClientProfile profile) {
     return failure;
 }
 
-// A shell wired as in the product: a real preference file, and the window
-// channel over a queued messenger pair whose other end plays the host.
+// The real preference file, whose first reload waits until the test lets
+// it go: the shell's profile then arrives after the identity.
+class HeldReloadStore final : public PreferenceStore {
+public:
+    explicit HeldReloadStore(PreferenceStore& store) : store_(store) {}
+
+    void release() {
+        released_ = true;
+        change_.notify();
+    }
+
+    std::optional<QString> getString(const QString& key) const override {
+        return store_.getString(key);
+    }
+    std::optional<qint64> getInt(const QString& key) const override { return store_.getInt(key); }
+    QCoro::Task<bool> setString(QString key, QString value) override {
+        return store_.setString(std::move(key), std::move(value));
+    }
+    QCoro::Task<bool> setInt(QString key, qint64 value) override {
+        return store_.setInt(std::move(key), value);
+    }
+    QCoro::Task<bool> remove(QString key) override { return store_.remove(std::move(key)); }
+    QCoro::Task<void> reload() override {
+        if (!held_) {
+            held_ = true;
+            while (!released_) {
+                co_await change_.next(QDeadlineTimer(QDeadlineTimer::Forever));
+            }
+        }
+        co_await store_.reload();
+    }
+
+private:
+    PreferenceStore& store_;
+    ChangeWait change_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+// A shell wired as in the product: a real preference file, the window
+// channel over a queued messenger pair whose other end plays the host, and
+// background registrations sent to a loopback server.
 class ClientShellTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(windows_.valid());
+        server_.on("POST", "/api/app/register", [](const httplib::Request&, httplib::Response& r) {
+            // Without "latest_push_id": nothing is written to the preference file.
+            r.set_content(R"({"ok": true})", "application/json");
+        });
+        ASSERT_TRUE(server_.start());
         auto [hostEnd, appEnd] =
             engine::QueuedMessenger::createPair([](engine::QueuedMessenger::Task task) {
                 QTimer::singleShot(0, qApp, std::move(task));
@@ -71,6 +122,16 @@ protected:
         channel_ = std::make_unique<EngineWindowChannel>(*appEnd_);
     }
 
+    void TearDown() override { stopShell(); }
+
+    // Registrations still on their way must not outlive their services.
+    void stopShell() {
+        shell_.reset();
+        if (registration_) {
+            EXPECT_TRUE(waitFor([this] { return registration_->runningInBackground() == 0; }));
+        }
+    }
+
     QString prefsPath() const { return dir_.filePath(QStringLiteral("prefs/preferences.json")); }
 
     void writePrefs(const QByteArray& json) {
@@ -81,14 +142,28 @@ protected:
     }
 
     // The first frame's callbacks are held until the test runs them.
-    void startShell() {
+    // With holdProfileLoad, the shell's profile load waits for
+    // heldStore_->release().
+    void startShell(bool holdProfileLoad = false) {
+        stopShell();
         store_ = std::make_unique<FilePreferenceStore>(prefsPath());
+        PreferenceStore* store = store_.get();
+        if (holdProfileLoad) {
+            heldStore_ = std::make_unique<HeldReloadStore>(*store_);
+            store = heldStore_.get();
+        }
         identity_ = std::make_unique<LocalIdentity>(
-            LocalIdentity::Services{launcher_, environment_, *store_});
+            LocalIdentity::Services{launcher_, environment_, *store});
+        Settings settings;
+        settings.requestOrigin = server_.origin();
+        backend_ = std::make_unique<ServiceBackend>(http_, *identity_, settings);
+        registration_ = std::make_unique<AppClientRegistration>(
+            AppClientRegistration::Services{*backend_, *identity_, *store, environment_,
+                                            [this] { return rustDesk_.registeredRustDeskId(); }});
         shell_ = std::make_unique<ClientShell>(ClientShell::Services{
-            *store_, *channel_,
+            *store, *channel_,
             [this](std::function<void()> callback) { postFrame_.push_back(std::move(callback)); },
-            *identity_});
+            *identity_, *registration_});
         shell_->resize(1280, 720);
         shell_->show();
     }
@@ -145,7 +220,13 @@ protected:
     std::vector<std::string> hostCalls_;
     std::unique_ptr<EngineWindowChannel> channel_;
     std::unique_ptr<FilePreferenceStore> store_;
+    std::unique_ptr<HeldReloadStore> heldStore_;
     std::unique_ptr<LocalIdentity> identity_;
+    test::LoopbackServer server_;
+    QtHttpClient http_;
+    std::unique_ptr<ServiceBackend> backend_;
+    RustDeskAgent rustDesk_{launcher_, environment_, "rd.orvek.test"};
+    std::unique_ptr<AppClientRegistration> registration_;
     std::vector<std::function<void()>> postFrame_;
     std::unique_ptr<ClientShell> shell_;
 };
@@ -335,6 +416,62 @@ TEST_F(ClientShellTest, AFailedIdentityOffersARetryThatAsksForTheSessionAgain) {
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
     EXPECT_EQ(sessionQueries(windows_), 2);
+}
+
+// The registrations the server got once none is running any more.
+std::vector<nlohmann::json> registrationsWhenDone(const test::LoopbackServer& server,
+                                                  const AppClientRegistration& registration,
+                                                  std::size_t expected) {
+    waitFor([&] {
+        return registration.runningInBackground() == 0 && server.requests().size() >= expected;
+    });
+    std::vector<nlohmann::json> bodies;
+    for (const auto& request : server.requests()) {
+        bodies.push_back(nlohmann::json::parse(request.body));
+    }
+    return bodies;
+}
+
+TEST_F(ClientShellTest, ACompanyOnlyProfileIsRegisteredOnceAtStartAndAfterEverySave) {
+    writePrefs(R"({"company": "ИП Касымов"})");
+    startWorking();
+    auto bodies = registrationsWhenDone(server_, *registration_, 1);
+    ASSERT_EQ(bodies.size(), 1u) << "the identity starts it, the earlier profile load does not";
+    EXPECT_EQ(bodies[0]["company"], "ИП Касымов");
+    EXPECT_EQ(bodies[0]["phone"], "");
+    EXPECT_EQ(bodies[0]["name"], "");
+
+    EXPECT_EQ(save(*shell_, {"87011234567", " Алия ", "Ахметова", ""}), nullptr);
+    bodies = registrationsWhenDone(server_, *registration_, 2);
+    ASSERT_EQ(bodies.size(), 2u) << "every save registers";
+    EXPECT_EQ(bodies[1]["phone"], "+77011234567");
+    EXPECT_EQ(bodies[1]["name"], "Алия Ахметова");
+
+    EXPECT_EQ(save(*shell_, {}), nullptr);
+    bodies = registrationsWhenDone(server_, *registration_, 3);
+    ASSERT_EQ(bodies.size(), 3u) << "a blank profile too";
+    EXPECT_EQ(bodies[2]["company"], "");
+}
+
+TEST_F(ClientShellTest, ABlankProfileIsNotRegisteredAtStart) {
+    writePrefs(R"({"phone": " ", "first_name": "", "company": "  "})");
+    startWorking();
+    EXPECT_TRUE(registrationsWhenDone(server_, *registration_, 0).empty());
+}
+
+TEST_F(ClientShellTest, AProfileLoadedAfterTheIdentityIsRegisteredByTheLoad) {
+    writePrefs(R"({"phone": "+77011234567"})");
+    startShell(/*holdProfileLoad=*/true);
+    runFirstFrame();
+    ASSERT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
+    EXPECT_TRUE(registrationsWhenDone(server_, *registration_, 0).empty())
+        << "no profile yet when the identity was ready";
+
+    heldStore_->release();
+    ASSERT_TRUE(waitFor([this] { return shell_->profile().phone == "+77011234567"; }));
+    const auto bodies = registrationsWhenDone(server_, *registration_, 1);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0]["phone"], "+77011234567");
 }
 
 }  // namespace
