@@ -92,25 +92,27 @@ QCoro::Task<HttpResponse> QtHttpClient::postMultipart(QUrl url, HttpHeaders head
 QCoro::Task<HttpResponse> QtHttpClient::exchange(QNetworkReply* started, QDeadlineTimer deadline) {
     // The manager deletes its replies when it goes; this call must notice.
     const QPointer<QNetworkReply> reply(started);
-    const auto release = qScopeGuard([reply] {
+    const qint64 maxBytes = maxResponseBytes_;
+    bool tooLarge = false;
+    ChangeWait change;
+    const QMetaObject::Connection finished = QObject::connect(
+        started, &QNetworkReply::finished, started, [&change] { change.notify(); });
+    const QMetaObject::Connection arriving = QObject::connect(
+        started, &QNetworkReply::readyRead, started, [&change, &tooLarge, started, maxBytes] {
+            if (started->bytesAvailable() > maxBytes) {
+                tooLarge = true;
+                change.notify();
+            }
+        });
+    const auto release = qScopeGuard([reply, finished, arriving] {
         if (reply) {
-            // Nothing may hear the reply any more, also not while it aborts.
-            QObject::disconnect(reply, nullptr, nullptr, nullptr);
+            // This call no longer listens, also not while the reply aborts.
+            QObject::disconnect(finished);
+            QObject::disconnect(arriving);
             reply->abort();
             reply->deleteLater();
         }
     });
-    const qint64 maxBytes = maxResponseBytes_;
-    bool tooLarge = false;
-    ChangeWait change;
-    QObject::connect(started, &QNetworkReply::finished, started, [&change] { change.notify(); });
-    QObject::connect(started, &QNetworkReply::readyRead, started,
-                     [&change, &tooLarge, started, maxBytes] {
-                         if (started->bytesAvailable() > maxBytes) {
-                             tooLarge = true;
-                             change.notify();
-                         }
-                     });
 
     bool inTime = true;
     while (reply && !reply->isFinished() && !tooLarge && inTime) {
