@@ -20,12 +20,12 @@ struct ExclusiveFileLock::Handle {
 
 std::unique_ptr<ExclusiveFileLock> ExclusiveFileLock::tryAcquire(const QString& windowsPath) {
     const QString path = toNativePath(windowsPath);
-    // Opened for appending, as a lock file is never written; sharing stays
-    // open so that a second process gets as far as the lock itself.
-    const HANDLE file =
-        CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), FILE_APPEND_DATA,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    // LockFileEx needs read or write access; OPEN_ALWAYS keeps the file as
+    // it is. Sharing stays open so that a second process gets as far as the
+    // lock itself.
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
