@@ -123,12 +123,12 @@ TEST(HostEntry, FirstInstanceBrandsTheDesktopShortcutOnce) {
 
     HostInstall install;
     const std::wstring icon = (install.folder() / L"orvek_service_brand_20261102.ico").wstring();
-    ShortcutSpec spec;
-    spec.target = install.executable();
-    spec.workingFolder = install.folder().wstring();
-    spec.iconPath = L"C:\\windows\\system32\\shell32.dll";
-    spec.iconIndex = 3;
-    writeShortcut(shortcut, spec);
+    ShortcutFields fields;
+    fields.target = install.executable();
+    fields.workingFolder = install.folder().wstring();
+    fields.iconPath = L"C:\\windows\\system32\\shell32.dll";
+    fields.iconIndex = 3;
+    writeShortcut(shortcut, fields);
 
     const auto runUntilShown = [&](const std::function<void(HostProcess&)>& whileRunning) {
         HostProcess host(install.executable());
@@ -150,7 +150,7 @@ TEST(HostEntry, FirstInstanceBrandsTheDesktopShortcutOnce) {
         // Neither this run nor a second start writes it again.
         const FILETIME now = lastWrite(shortcut);
         EXPECT_EQ(CompareFileTime(&now, &written), 0);
-        writeShortcut(shortcut, spec);  // another icon again, while the host runs
+        writeShortcut(shortcut, fields);  // another icon again, while the host runs
         HostProcess second(install.executable());
         EXPECT_EQ(second.waitForExit(), 0u);
         EXPECT_EQ(shortcutIcon(shortcut).index, 3);

@@ -64,19 +64,19 @@ protected:
     }
 
     // A plain shortcut to the host with some other icon.
-    ShortcutSpec plain() const {
-        ShortcutSpec spec;
-        spec.target = target();
-        spec.workingFolder = install().wstring();
-        spec.iconPath = (install() / L"Other.exe").wstring();
-        spec.iconIndex = 2;
-        return spec;
+    ShortcutFields plain() const {
+        ShortcutFields fields;
+        fields.target = target();
+        fields.workingFolder = install().wstring();
+        fields.iconPath = (install() / L"Other.exe").wstring();
+        fields.iconIndex = 2;
+        return fields;
     }
-    ShortcutSpec branded() const {
-        auto spec = plain();
-        spec.iconPath = icon();
-        spec.iconIndex = 0;
-        return spec;
+    ShortcutFields branded() const {
+        auto fields = plain();
+        fields.iconPath = icon();
+        fields.iconIndex = 0;
+        return fields;
     }
 
     void maintain() { MaintainShortcutsFor(target(), folders_, L"ORVEK Service", kIconFile); }
@@ -207,23 +207,23 @@ TEST_F(ShortcutMaintenance, KeepsAUserCopyThatDiffers) {
     const std::wstring common = folders_.publicDesktop + L"\\ORVEK Service.lnk";
     const struct {
         const char* difference;
-        void (*change)(ShortcutSpec&, const fs::path& install);
+        void (*change)(ShortcutFields&, const fs::path& install);
     } cases[] = {
-        {"arguments", [](ShortcutSpec& s, const fs::path&) { s.arguments = L"--hidden"; }},
+        {"arguments", [](ShortcutFields& s, const fs::path&) { s.arguments = L"--hidden"; }},
         {"hotkey",
-         [](ShortcutSpec& s, const fs::path&) { s.hotkey = MAKEWORD('O', HOTKEYF_CONTROL); }},
+         [](ShortcutFields& s, const fs::path&) { s.hotkey = MAKEWORD('O', HOTKEYF_CONTROL); }},
         {"working folder",
-         [](ShortcutSpec& s, const fs::path& install) {
+         [](ShortcutFields& s, const fs::path& install) {
              s.workingFolder = install.parent_path().wstring();
          }},
-        {"no working folder", [](ShortcutSpec& s, const fs::path&) { s.workingFolder.clear(); }},
-        {"target", [](ShortcutSpec& s,
+        {"no working folder", [](ShortcutFields& s, const fs::path&) { s.workingFolder.clear(); }},
+        {"target", [](ShortcutFields& s,
                       const fs::path& install) { s.target = (install / L"Other.exe").wstring(); }},
     };
     for (const auto& c : cases) {
-        auto spec = branded();
-        c.change(spec, install());
-        writeShortcut(user, spec);
+        auto fields = branded();
+        c.change(fields, install());
+        writeShortcut(user, fields);
         writeShortcut(common, branded());
         maintain();
         EXPECT_TRUE(fs::exists(user)) << c.difference;

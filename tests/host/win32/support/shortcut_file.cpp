@@ -43,15 +43,15 @@ void append(std::vector<char>& bytes, T value) {
 
 }  // namespace
 
-void writeShortcut(const std::wstring& path, const ShortcutSpec& spec) {
+void writeShortcut(const std::wstring& path, const ShortcutFields& fields) {
     const auto link = newLink();
-    check(link->SetPath(spec.target.c_str()), "set target");
-    check(link->SetWorkingDirectory(spec.workingFolder.c_str()), "set working folder");
-    check(link->SetArguments(spec.arguments.c_str()), "set arguments");
-    check(link->SetHotkey(spec.hotkey), "set hotkey");
-    check(link->SetShowCmd(spec.showCommand), "set show command");
-    if (!spec.iconPath.empty()) {
-        check(link->SetIconLocation(spec.iconPath.c_str(), spec.iconIndex), "set icon");
+    check(link->SetPath(fields.target.c_str()), "set target");
+    check(link->SetWorkingDirectory(fields.workingFolder.c_str()), "set working folder");
+    check(link->SetArguments(fields.arguments.c_str()), "set arguments");
+    check(link->SetHotkey(fields.hotkey), "set hotkey");
+    check(link->SetShowCmd(fields.showCommand), "set show command");
+    if (!fields.iconPath.empty()) {
+        check(link->SetIconLocation(fields.iconPath.c_str(), fields.iconIndex), "set icon");
     }
     ComPtr<IPersistFile> file;
     check(link.As(&file), "persist file");

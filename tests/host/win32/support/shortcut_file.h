@@ -8,7 +8,7 @@ namespace orvek::host::testing {
 
 // What a test shortcut is made of. The defaults make a plain shortcut: no
 // arguments, no hotkey, normal window, working folder set by the test.
-struct ShortcutSpec {
+struct ShortcutFields {
     std::wstring target;
     std::wstring workingFolder;
     std::wstring arguments;
@@ -19,7 +19,7 @@ struct ShortcutSpec {
 };
 
 // A real .lnk file written by the shell's link object.
-void writeShortcut(const std::wstring& path, const ShortcutSpec& spec);
+void writeShortcut(const std::wstring& path, const ShortcutFields& fields);
 
 // A .lnk whose stored target is exactly this text, environment variables
 // unexpanded, as the shell keeps a target written with variables.
