@@ -7,7 +7,7 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config perl openssl clang-format
     qt6-base-dev qt6-base-dev-tools qt6-positioning-dev qcoro-qt6-dev
-    nlohmann-json3-dev libcpp-httplib-dev libssl-dev
+    nlohmann-json3-dev libcpp-httplib-dev libssl-dev libcurl4-openssl-dev
     fonts-material-design-icons-iconfont fonts-dejavu-core
     # tests
     libgtest-dev libgmock-dev xvfb xauth imagemagick

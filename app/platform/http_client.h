@@ -31,10 +31,10 @@ struct MultipartPart {
     QByteArray contentType;
 };
 
-// HTTP calls that end by their deadline at the latest. Only the headers the
-// caller gives are added to the transport's own; redirects are not followed
-// but returned as they are. Every call throws HttpTimeout when the deadline
-// passes first and HttpFailure when no complete response arrives.
+// HTTP calls that end by their deadline at the latest. A request carries the
+// caller's headers and only what HTTP itself needs besides; redirects are not
+// followed but returned as they are. Every call throws HttpTimeout when the
+// deadline passes first and HttpFailure when no complete response arrives.
 class HttpClient {
 public:
     virtual ~HttpClient() = default;

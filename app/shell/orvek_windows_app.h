@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include "curl_http_client.h"
 #include "qt_environment.h"
-#include "qt_http_client.h"
 #include "qt_process_launcher.h"
 #include "rustdesk_agent.h"
 #include "settings.h"
@@ -40,7 +40,7 @@ private:
     QtProcessLauncher launcher_;
     // Made once: it holds the process's identity caches.
     std::unique_ptr<LocalIdentity> identity_;
-    QtHttpClient http_;
+    CurlHttpClient http_;
     std::unique_ptr<ServiceBackend> backend_;
     RustDeskAgent rustDesk_;
     std::unique_ptr<AppClientRegistration> registration_;

@@ -108,7 +108,7 @@ TEST_F(AppClientRegistrationTest, BodyAndHeadersAsTheServerGetsThem) {
     EXPECT_EQ(headers.find("X-Client-Token")->second, token.toStdString());
     EXPECT_EQ(headers.find("Content-Type")->second, "application/json");
     EXPECT_EQ(headers.find("Accept")->second, "application/json");
-    EXPECT_EQ(headers.find("User-Agent")->second, "Mozilla/5.0") << "only Qt's own default";
+    EXPECT_EQ(headers.count("User-Agent"), 0u) << "the agent text goes in the body only";
     EXPECT_EQ(preferences_.getInt(kPushStartKey), 41);
 }
 

@@ -1,19 +1,27 @@
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
+#include "curl_http_client.h"
 #include "http_failure.h"
 #include "loopback_server.h"
-#include "qt_http_client.h"
+#include "raw_request_recorder.h"
 #include "run_task.h"
+#include "scoped_variable.h"
 
 namespace orvek {
 namespace {
 
 using namespace std::chrono_literals;
 using test::LoopbackServer;
+using test::RawRequestRecorder;
 using test::runTask;
+using test::ScopedVariable;
 
 QDeadlineTimer in(std::chrono::milliseconds limit) {
     return QDeadlineTimer(limit);
@@ -34,7 +42,7 @@ protected:
     void start() { ASSERT_TRUE(server_.start()); }
 
     LoopbackServer server_;
-    QtHttpClient client_;
+    CurlHttpClient client_;
 };
 
 TEST_F(HttpClientTest, AnswerOfAnyStatusComesBackWholeAndRedirectsAreNotFollowed) {
@@ -43,9 +51,13 @@ TEST_F(HttpClientTest, AnswerOfAnyStatusComesBackWholeAndRedirectsAreNotFollowed
                    response.status = std::stoi(request.matches[1]);
                    response.set_header("X-Reply", "yes");
                    response.set_header("Location", "/elsewhere");
-                   response.set_content(
-                       "{\"detail\": \"body of " + request.matches[1].str() + "\"}",
-                       "application/json");
+                   // The server library would send a body after a 204 as well,
+                   // which HTTP does not allow.
+                   if (response.status != 204) {
+                       response.set_content(
+                           "{\"detail\": \"body of " + request.matches[1].str() + "\"}",
+                           "application/json");
+                   }
                });
     start();
     for (const int status :
@@ -55,10 +67,9 @@ TEST_F(HttpClientTest, AnswerOfAnyStatusComesBackWholeAndRedirectsAreNotFollowed
         const HttpResponse response = runTask(client_.get(url(path.constData()), {}, in(5s)));
         EXPECT_EQ(response.status, status);
         EXPECT_EQ(headerOf(response, "x-reply"), "yes");
-        if (status != 204) {
-            EXPECT_EQ(response.body,
-                      "{\"detail\": \"body of " + QByteArray::number(status) + "\"}");
-        }
+        EXPECT_EQ(response.body,
+                  status == 204 ? QByteArray()
+                                : "{\"detail\": \"body of " + QByteArray::number(status) + "\"}");
     }
     for (const auto& request : server_.requests()) {
         EXPECT_NE(request.target, "/elsewhere");
@@ -82,8 +93,7 @@ TEST_F(HttpClientTest, SendsTheCallersHeadersAndBodyAndKeepsNoCookies) {
     EXPECT_EQ(requests[0].body, body.toStdString());
     EXPECT_EQ(requests[0].headers.find("Content-Type")->second, "application/json");
     EXPECT_EQ(requests[0].headers.find("X-Client-Token")->second, "secret");
-    // Qt's HTTP layer fills in its own default; nothing of the client's goes there.
-    EXPECT_EQ(requests[0].headers.find("User-Agent")->second, "Mozilla/5.0");
+    EXPECT_EQ(requests[0].headers.count("User-Agent"), 0u);
     EXPECT_EQ(requests[1].headers.find("User-Agent")->second, "Caller/1.0");
     EXPECT_EQ(requests[1].headers.count("Cookie"), 0u);
 }
@@ -151,27 +161,208 @@ TEST_F(HttpClientTest, NoCompleteResponseIsAFailureButNoTimeout) {
     server_.on("GET", "/large", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(std::string(64 * 1024, ' ') + "{}", "application/json");
     });
+    server_.on("GET", "/many-headers", [](const httplib::Request&, httplib::Response& response) {
+        for (int i = 0; i < 64; ++i) {
+            response.set_header("X-Filler-" + std::to_string(i), std::string(1024, 'x'));
+        }
+        response.set_content("{}", "application/json");
+    });
     start();
-    QtHttpClient small(16 * 1024);
+    CurlHttpClient small(16 * 1024);
     const struct {
         const char* name;
         QUrl url;
+        HttpHeaders headers;
         HttpClient& client;
     } cases[] = {
-        {"connection refused", QUrl(LoopbackServer::refusingOrigin() + "/x"), client_},
-        {"truncated body", url("/truncated"), client_},
-        {"body over the limit", url("/large"), small},
+        {"connection refused", QUrl(LoopbackServer::refusingOrigin() + "/x"), {}, client_},
+        {"truncated body", url("/truncated"), {}, client_},
+        {"body over the limit", url("/large"), {}, small},
+        {"headers over the limit", url("/many-headers"), {}, small},
+        {"not http", QUrl("file:///etc/hostname"), {}, client_},
+        {"header value of two lines", url("/large"), {{"X-Note", "a\r\nX-Injected: 1"}}, client_},
+        {"header name with a colon", url("/large"), {{"X-Note: a", "b"}}, client_},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            runTask(c.client.get(c.url, {}, in(5s)));
+            runTask(c.client.get(c.url, c.headers, in(5s)));
             ADD_FAILURE() << "no failure";
         } catch (const HttpTimeout&) {
             ADD_FAILURE() << "taken for a time-out";
         } catch (const HttpFailure&) {
         }
     }
+}
+
+TEST_F(HttpClientTest, RunningCallsEndWithAFailureWhenTheClientGoes) {
+    server_.on("GET", "/hold", server_.hold());
+    start();
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "while the server holds the request" : "before it connects");
+        auto client = std::make_unique<CurlHttpClient>();
+        QCoro::Task<HttpResponse> call = client->get(url("/hold"), {}, in(5s));
+        const QDeadlineTimer patience(5s);
+        while (connected && server_.requests().empty() && !patience.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        client.reset();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        try {
+            runTask(std::move(call));
+            ADD_FAILURE() << "no failure";
+        } catch (const HttpTimeout&) {
+            ADD_FAILURE() << "taken for a time-out";
+        } catch (const HttpFailure&) {
+        }
+        EXPECT_LT(elapsed.elapsed(), 1'000);
+    }
+    EXPECT_EQ(server_.requests().size(), 1u);
+}
+
+// A stray proxy variable must not send the client token to someone else.
+TEST_F(HttpClientTest, ProxyVariablesAreIgnored) {
+    server_.on("GET", "/direct", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("{}", "application/json");
+    });
+    start();
+    RawRequestRecorder proxy;
+    ASSERT_TRUE(proxy.start());
+    const QByteArray proxyOrigin = proxy.origin().toUtf8();
+    const ScopedVariable variables[] = {
+        {"http_proxy", proxyOrigin}, {"HTTPS_PROXY", proxyOrigin}, {"ALL_PROXY", proxyOrigin},
+        {"all_proxy", proxyOrigin},  {"no_proxy", std::nullopt},   {"NO_PROXY", std::nullopt},
+    };
+
+    const HttpResponse response =
+        runTask(client_.get(url("/direct"), {{"X-Client-Token", "secret"}}, in(5s)));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(proxy.connections(), 0);
+}
+
+// The bytes on the wire: the caller's header lines in the caller's order,
+// and of the transport's own only Host and what the body needs. All calls
+// share one connection.
+TEST(HttpClientWireTest, RequestsCarryExactlyTheCallersHeaders) {
+    RawRequestRecorder server;
+    ASSERT_TRUE(server.start());
+    CurlHttpClient client;
+    const auto at = [&server](const char* path) { return QUrl(server.origin() + path); };
+    const QByteArray host = "Host: " + QUrl(server.origin()).authority().toUtf8();
+    const QByteArray json = R"({"target":"windows_client"})";
+    const QByteArray large(2 * 1024 * 1024, 'x');
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<HttpResponse>()> call;
+        QByteArrayList lines;
+        QByteArray body;
+    } cases[] = {
+        {"GET with the client headers only",
+         [&] {
+             return client.get(at("/api/requests/history?phone=%2B7"),
+                               {{"X-Client-Token", "secret"}}, in(5s));
+         },
+         {"GET /api/requests/history?phone=%2B7 HTTP/1.1", host, "X-Client-Token: secret"},
+         {}},
+        {"GET with its own agent text",
+         [&] {
+             return client.get(at("/reverse?format=jsonv2"),
+                               {{"User-Agent", "ORVEK-Service-Windows/1.0"}}, in(5s));
+         },
+         {"GET /reverse?format=jsonv2 HTTP/1.1", host, "User-Agent: ORVEK-Service-Windows/1.0"},
+         {}},
+        {"GET with Accept and cache headers",
+         [&] {
+             return client.get(at("/api/app/version/windows_client?current_build=29"),
+                               {{"Accept", "application/json"},
+                                {"Cache-Control", "no-cache"},
+                                {"Pragma", "no-cache"}},
+                               in(5s));
+         },
+         {"GET /api/app/version/windows_client?current_build=29 HTTP/1.1", host,
+          "Accept: application/json", "Cache-Control: no-cache", "Pragma: no-cache"},
+         {}},
+        {"JSON POST",
+         [&] {
+             return client.post(at("/api/app/register"),
+                                {{"Content-Type", "application/json"},
+                                 {"Accept", "application/json"},
+                                 {"X-Client-Token", "secret"}},
+                                json, in(5s));
+         },
+         {"POST /api/app/register HTTP/1.1", host, "Content-Type: application/json",
+          "Accept: application/json", "X-Client-Token: secret",
+          "Content-Length: " + QByteArray::number(json.size())},
+         json},
+        // Past 1 MiB curl would ask for "100 Continue" first.
+        {"POST of a large body",
+         [&] {
+             return client.post(at("/upload"), {{"Content-Type", "application/octet-stream"}},
+                                large, in(5s));
+         },
+         {"POST /upload HTTP/1.1", host, "Content-Type: application/octet-stream",
+          "Content-Length: " + QByteArray::number(large.size())},
+         large},
+        {"POST without a type, with an empty header",
+         [&] {
+             return client.post(at("/plain"), {{"X-Empty", ""}}, "x", in(5s));
+         },
+         {"POST /plain HTTP/1.1", host, "X-Empty:", "Content-Length: 1"},
+         "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = server.requests().size();
+        const HttpResponse response = runTask(c.call());
+        EXPECT_EQ(response.status, 200);
+        ASSERT_EQ(server.requests().size(), before + 1);
+        const RawRequestRecorder::Request& received = server.requests().back();
+        EXPECT_EQ(received.head, c.lines.join("\r\n"));
+        EXPECT_EQ(received.body, c.body);
+    }
+
+    // Names and file names with quotes and line breaks stay inside their quotes.
+    const std::vector<MultipartPart> parts{
+        {"phone", "+77011234567", std::nullopt, {}},
+        {"attachments", QByteArray("\x00\xff", 2), QString("отчёт \"1\"\r\n.pdf"),
+         "application/octet-stream"},
+        {"comment \"x\"", "Не включается", std::nullopt, {}},
+    };
+    runTask(client.postMultipart(at("/api/requests/service"), {{"X-Client-Token", "secret"}}, parts,
+                                 in(5s)));
+    ASSERT_FALSE(server.requests().empty());
+    const RawRequestRecorder::Request& form = server.requests().back();
+    const QRegularExpressionMatch type =
+        QRegularExpression("\r\nContent-Type: multipart/form-data; boundary=([-0-9A-Za-z]+)$")
+            .match(QString::fromLatin1(form.head));
+    ASSERT_TRUE(type.hasMatch()) << form.head.toStdString();
+    const QByteArray boundary = "--" + type.captured(1).toLatin1();
+    EXPECT_EQ(form.head,
+              QByteArrayList(
+                  {"POST /api/requests/service HTTP/1.1", host, "X-Client-Token: secret",
+                   "Content-Length: " + QByteArray::number(form.body.size()),
+                   "Content-Type: multipart/form-data; boundary=" + type.captured(1).toLatin1()})
+                  .join("\r\n"));
+    EXPECT_EQ(form.body, boundary +
+                             "\r\n"
+                             "Content-Disposition: form-data; name=\"phone\"\r\n"
+                             "\r\n"
+                             "+77011234567\r\n" +
+                             boundary +
+                             "\r\n"
+                             "Content-Disposition: form-data; name=\"attachments\"; "
+                             "filename=\"отчёт %221%22%0D%0A.pdf\"\r\n"
+                             "Content-Type: application/octet-stream\r\n"
+                             "\r\n" +
+                             QByteArray("\x00\xff", 2) + "\r\n" + boundary +
+                             "\r\n"
+                             "Content-Disposition: form-data; name=\"comment %22x%22\"\r\n"
+                             "\r\n"
+                             "Не включается\r\n" +
+                             boundary + "--\r\n");
+    EXPECT_EQ(server.connections(), 1) << "one connection for all calls";
 }
 
 }  // namespace

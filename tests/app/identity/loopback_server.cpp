@@ -5,7 +5,11 @@
 
 namespace orvek::test {
 
-LoopbackServer::LoopbackServer() = default;
+LoopbackServer::LoopbackServer() {
+    // An answer goes out in several writes; without this each waits for the
+    // client's delayed acknowledgement of the one before.
+    server_.set_tcp_nodelay(true);
+}
 
 LoopbackServer::~LoopbackServer() {
     {

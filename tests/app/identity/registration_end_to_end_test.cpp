@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app_client_registration.h"
+#include "curl_http_client.h"
 #include "dev_server_run.h"
 #include "file_preference_store.h"
 #include "qt_environment.h"
-#include "qt_http_client.h"
 #include "qt_process_launcher.h"
 #include "run_task.h"
 #include "rustdesk_agent.h"
@@ -30,7 +30,7 @@ TEST(RegistrationEndToEndTest, DevelopmentServerAcceptsThenRevokes) {
     QtEnvironment environment;
     FilePreferenceStore preferences(FilePreferenceStore::userFilePath(environment));
     LocalIdentity identity({launcher, environment, preferences});
-    QtHttpClient http;
+    CurlHttpClient http;
     Settings settings;
     settings.requestOrigin = server.requestOrigin();
     ServiceBackend backend(http, identity, settings);

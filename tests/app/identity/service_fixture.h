@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "curl_http_client.h"
 #include "file_preference_store.h"
 #include "local_identity.h"
 #include "loopback_server.h"
 #include "qt_environment.h"
-#include "qt_http_client.h"
 #include "qt_process_launcher.h"
 #include "service_backend.h"
 #include "stand_in_windows.h"
@@ -15,7 +15,7 @@
 namespace orvek::test {
 
 // The client's real service layer: the protected identity in a stand-in
-// Windows tree, the Qt HTTP client, and a loopback server as both origins.
+// Windows tree, the curl HTTP client, and a loopback server as both origins.
 // Add the server's handlers, then call startServer().
 class ServiceFixture : public testing::Test {
 protected:
@@ -39,7 +39,7 @@ protected:
     QtEnvironment environment_;
     FilePreferenceStore preferences_{FilePreferenceStore::userFilePath(environment_)};
     LocalIdentity identity_{{launcher_, environment_, preferences_}};
-    QtHttpClient http_;
+    CurlHttpClient http_;
     std::unique_ptr<ServiceBackend> backend_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "app_client_registration.h"
 #include "change_wait.h"
+#include "curl_http_client.h"
 #include "engine_window_channel.h"
 #include "file_preference_store.h"
 #include "local_identity.h"
@@ -22,7 +23,6 @@
 #include "nav_button.h"
 #include "profile_storage.h"
 #include "qt_environment.h"
-#include "qt_http_client.h"
 #include "qt_process_launcher.h"
 #include "queued_messenger.h"
 #include "rustdesk_agent.h"
@@ -223,7 +223,7 @@ protected:
     std::unique_ptr<HeldReloadStore> heldStore_;
     std::unique_ptr<LocalIdentity> identity_;
     test::LoopbackServer server_;
-    QtHttpClient http_;
+    CurlHttpClient http_;
     std::unique_ptr<ServiceBackend> backend_;
     RustDeskAgent rustDesk_{launcher_, environment_, "rd.orvek.test"};
     std::unique_ptr<AppClientRegistration> registration_;

@@ -1,0 +1,46 @@
+#include "curl_http_client.h"
+
+#include "curl_transfer.h"
+#include "http_failure.h"
+
+namespace orvek {
+
+CurlHttpClient::CurlHttpClient(qint64 maxResponseBytes) : maxResponseBytes_(maxResponseBytes) {
+}
+
+// Each transfer is made in a named local first: g++ 12 mishandles some
+// temporaries of a co_await expression.
+QCoro::Task<HttpResponse> CurlHttpClient::get(QUrl url, HttpHeaders headers,
+                                              QDeadlineTimer deadline) {
+    std::unique_ptr<CurlTransfer> transfer = CurlTransfer::get(url, headers, maxResponseBytes_);
+    co_return co_await exchange(std::move(transfer), deadline);
+}
+
+QCoro::Task<HttpResponse> CurlHttpClient::post(QUrl url, HttpHeaders headers, QByteArray body,
+                                               QDeadlineTimer deadline) {
+    std::unique_ptr<CurlTransfer> transfer =
+        CurlTransfer::post(url, headers, std::move(body), maxResponseBytes_);
+    co_return co_await exchange(std::move(transfer), deadline);
+}
+
+QCoro::Task<HttpResponse> CurlHttpClient::postMultipart(QUrl url, HttpHeaders headers,
+                                                        std::vector<MultipartPart> parts,
+                                                        QDeadlineTimer deadline) {
+    std::unique_ptr<CurlTransfer> transfer =
+        CurlTransfer::postForm(url, headers, parts, maxResponseBytes_);
+    co_return co_await exchange(std::move(transfer), deadline);
+}
+
+QCoro::Task<HttpResponse> CurlHttpClient::exchange(std::unique_ptr<CurlTransfer> transfer,
+                                                   QDeadlineTimer deadline) {
+    if (deadline.hasExpired()) {
+        throw HttpTimeout();
+    }
+    transfer->limitTo(deadline);
+    multi_.add(*transfer);
+    // Nothing of the client is touched from here on.
+    co_await transfer->end(deadline);
+    co_return transfer->response();
+}
+
+}  // namespace orvek

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "curl_multi.h"
+#include "http_client.h"
+
+namespace orvek {
+
+class CurlTransfer;
+
+// HTTP over libcurl, driven by the Qt event loop on the calling thread. A
+// request carries exactly the caller's headers and what HTTP itself needs;
+// the transport adds no "User-Agent", "Accept" or "Expect" of its own. Each
+// call's deadline covers the whole exchange, from connecting to the last
+// byte of the body. Calls still running when the client goes end with
+// HttpFailure.
+class CurlHttpClient final : public HttpClient {
+public:
+    // A larger response ends the call with HttpFailure instead of taking memory.
+    static constexpr qint64 kMaxResponseBytes = 32 * 1024 * 1024;
+
+    explicit CurlHttpClient(qint64 maxResponseBytes = kMaxResponseBytes);
+
+    QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers, QDeadlineTimer deadline) override;
+    QCoro::Task<HttpResponse> post(QUrl url, HttpHeaders headers, QByteArray body,
+                                   QDeadlineTimer deadline) override;
+    QCoro::Task<HttpResponse> postMultipart(QUrl url, HttpHeaders headers,
+                                            std::vector<MultipartPart> parts,
+                                            QDeadlineTimer deadline) override;
+
+private:
+    // Runs the transfer to its end; the client may be gone by then.
+    QCoro::Task<HttpResponse> exchange(std::unique_ptr<CurlTransfer> transfer,
+                                       QDeadlineTimer deadline);
+
+    CurlMulti multi_;
+    qint64 maxResponseBytes_;
+};
+
+}  // namespace orvek

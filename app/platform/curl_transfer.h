@@ -1,0 +1,106 @@
+#pragma once
+
+#include <curl/curl.h>
+#include <qcoro/qcorotask.h>
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QDeadlineTimer>
+#include <QUrl>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "change_wait.h"
+#include "http_client.h"
+
+namespace orvek {
+
+class CurlMulti;
+
+// One HTTP exchange on its own curl easy handle: the request exactly as the
+// caller gave it, the response as it arrives, and how the exchange ended.
+// On the wire go the caller's headers and only what HTTP itself needs (Host,
+// Content-Length, a form's Content-Type with its boundary); curl's own
+// defaults ("Accept: */*", "Expect: 100-continue", a form-encoded
+// Content-Type) are taken out unless the caller gives that header. Only
+// http and https, no proxy from the environment, no redirects followed, no
+// cookies, TLS verified.
+class CurlTransfer {
+public:
+    // Each throws HttpFailure when the request cannot be made as given (a
+    // header that is not one line, a form curl refuses).
+    static std::unique_ptr<CurlTransfer> get(const QUrl& url, const HttpHeaders& headers,
+                                             qint64 maxResponseBytes);
+    static std::unique_ptr<CurlTransfer> post(const QUrl& url, const HttpHeaders& headers,
+                                              QByteArray body, qint64 maxResponseBytes);
+    // A form's parts in the order given. A file part without a content type
+    // gets the one curl derives from its file name's extension, if any.
+    static std::unique_ptr<CurlTransfer> postForm(const QUrl& url, const HttpHeaders& headers,
+                                                  const std::vector<MultipartPart>& parts,
+                                                  qint64 maxResponseBytes);
+
+    // Leaves the multi first, if it is still in one.
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    // Curl gives up at the deadline as well.
+    void limitTo(QDeadlineTimer deadline);
+    // Until the transfer has ended or the deadline has passed; a transfer
+    // still running then leaves its multi.
+    QCoro::Task<void> end(QDeadlineTimer deadline);
+    // The whole response. Throws HttpTimeout when the deadline passed first,
+    // HttpFailure for every other end without a complete response.
+    HttpResponse response() const;
+
+private:
+    friend class CurlMulti;
+    struct SlistDeleter {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+    struct MimeDeleter {
+        void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+    };
+    struct EasyDeleter {
+        void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    };
+    // What follows the request's headers; curl adds headers of its own for it.
+    enum class Body { none, plain, form };
+
+    CurlTransfer(const QUrl& url, const HttpHeaders& headers, Body body, qint64 maxResponseBytes);
+    // The header lines to give curl; throws HttpFailure for a header that is
+    // not one valid line.
+    static QByteArrayList headerLines(const HttpHeaders& headers, Body body);
+
+    static size_t onBody(char* data, size_t size, size_t count, void* self);
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    // False once the response has grown past its limit.
+    bool count(size_t bytes);
+
+    // For CurlMulti.
+    CURL* handle() const { return easy_.get(); }
+    void finish(CURLcode result);
+    void abandon();
+
+    // Declared before the easy handle, which uses them and goes first.
+    std::unique_ptr<curl_slist, SlistDeleter> requestHeaders_;
+    std::unique_ptr<curl_mime, MimeDeleter> form_;
+    QByteArray requestBody_;
+    std::unique_ptr<CURL, EasyDeleter> easy_;
+
+    qint64 maxResponseBytes_;
+    qint64 receivedBytes_ = 0;
+    bool tooLarge_ = false;
+    QByteArray body_;
+
+    // Set while the transfer runs in a multi.
+    CurlMulti* multi_ = nullptr;
+    // Curl's word once the transfer has ended.
+    std::optional<CURLcode> result_;
+    // The multi went while the transfer ran.
+    bool abandoned_ = false;
+    ChangeWait change_;
+};
+
+}  // namespace orvek

@@ -1,0 +1,61 @@
+#include "raw_request_recorder.h"
+
+#include <QTcpSocket>
+
+namespace orvek::test {
+
+namespace {
+
+qsizetype contentLength(const QByteArray& head) {
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
+            return line.mid(colon + 1).trimmed().toLongLong();
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool RawRequestRecorder::start() {
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            ++connections_;
+            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                             [this, socket] { read(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                pending_.erase(socket);
+                socket->deleteLater();
+            });
+        }
+    });
+    return server_.listen(QHostAddress::LocalHost);
+}
+
+QString RawRequestRecorder::origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
+}
+
+void RawRequestRecorder::read(QTcpSocket* socket) {
+    QByteArray& pending = pending_[socket];
+    pending += socket->readAll();
+    for (;;) {
+        const qsizetype headEnd = pending.indexOf("\r\n\r\n");
+        if (headEnd < 0) {
+            return;
+        }
+        const QByteArray head = pending.left(headEnd);
+        const qsizetype bodyStart = headEnd + 4;
+        const qsizetype bodyLength = contentLength(head);
+        if (pending.size() < bodyStart + bodyLength) {
+            return;
+        }
+        requests_.push_back({head, pending.mid(bodyStart, bodyLength)});
+        pending.remove(0, bodyStart + bodyLength);
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+    }
+}
+
+}  // namespace orvek::test

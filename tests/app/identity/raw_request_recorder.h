@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTcpServer>
+#include <map>
+#include <vector>
+
+class QTcpSocket;
+
+namespace orvek::test {
+
+// A plain TCP server on 127.0.0.1, served by the test's own event loop,
+// that keeps the exact bytes of every request and answers each with 200 and
+// an empty JSON object, keeping the connection open.
+class RawRequestRecorder {
+public:
+    struct Request {
+        QByteArray head;  // the request line and header lines, up to the blank line
+        QByteArray body;  // as many bytes as its Content-Length says
+    };
+
+    // Listens on a free port; false when that fails.
+    bool start();
+    // "http://127.0.0.1:PORT"
+    QString origin() const;
+
+    const std::vector<Request>& requests() const { return requests_; }
+    int connections() const { return connections_; }
+
+private:
+    void read(QTcpSocket* socket);
+
+    std::map<QTcpSocket*, QByteArray> pending_;
+    std::vector<Request> requests_;
+    int connections_ = 0;
+    // Last: its sockets, which may still signal as they go, go first.
+    QTcpServer server_;
+};
+
+}  // namespace orvek::test
