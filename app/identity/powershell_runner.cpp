@@ -1,7 +1,8 @@
 #include "powershell_runner.h"
 
-#include <QStringDecoder>
 #include <memory>
+
+#include "utf8_output_collector.h"
 
 namespace orvek {
 
@@ -35,35 +36,6 @@ const QString kWrapperTail = QStringLiteral(
     "  $orvekInputText = $null\n"
     "  $orvekInputLine = $null\n"
     "}\n");
-
-// Standard output, checked as strict UTF-8 while it streams so that a bad
-// byte ends the run at once.
-class OutputCollector {
-public:
-    bool take(const QByteArray& chunk) {
-        bytes_ += chunk;
-        // The decoder only decodes, and so only finds errors, when its
-        // result is taken.
-        const QString checked = streamCheck_.decode(chunk);
-        return !streamCheck_.hasError();
-    }
-    bool valid() const { return !streamCheck_.hasError(); }
-
-    // The whole output; none when it is not valid UTF-8, which includes a
-    // sequence cut off at the end.
-    std::optional<QString> text() const {
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        QString text = decoder.decode(bytes_);
-        if (decoder.hasError()) {
-            return std::nullopt;
-        }
-        return text;
-    }
-
-private:
-    QByteArray bytes_;
-    QStringDecoder streamCheck_{QStringConverter::Utf8};
-};
 
 QDeadlineTimer after(std::chrono::milliseconds limit) {
     return QDeadlineTimer(limit);
@@ -106,7 +78,7 @@ QCoro::Task<std::optional<QString>> PowerShellRunner::runPowerShellWithInput(QSt
 QCoro::Task<std::optional<QString>> PowerShellRunner::run(QString program, QString wrapper,
                                                           QByteArray inputLine) {
     const QDeadlineTimer budget = after(limits_.budget);
-    auto output = std::make_shared<OutputCollector>();
+    auto output = std::make_shared<Utf8OutputCollector>();
     const QStringList arguments{
         QStringLiteral("-NoLogo"),
         QStringLiteral("-NoProfile"),

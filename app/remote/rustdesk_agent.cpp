@@ -1,41 +1,14 @@
 #include "rustdesk_agent.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <memory>
 
 #include "json_decode.h"
 #include "small_file.h"
+#include "utf8_output_collector.h"
 #include "windows_path.h"
 
 namespace orvek {
-
-namespace {
-
-// One output stream of the agent, refused once it grows past the limit.
-class CappedOutput {
-public:
-    bool take(const QByteArray& chunk) {
-        bytes_ += chunk;
-        return bytes_.size() <= RustDeskAgent::kMaxOutputBytes;
-    }
-
-    // The whole output; none when it is not strict UTF-8.
-    std::optional<QString> text() const {
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        // Errors only show once the result has been made.
-        QString text = decoder.decode(bytes_);
-        if (decoder.hasError()) {
-            return std::nullopt;
-        }
-        return text;
-    }
-
-private:
-    QByteArray bytes_;
-};
-
-}  // namespace
 
 RustDeskAgent::RustDeskAgent(ProcessLauncher& launcher, const Environment& environment,
                              QString rustDeskHost, RustDeskLimits limits)
@@ -93,8 +66,8 @@ QCoro::Task<std::optional<QString>> RustDeskAgent::readLiveRustDeskId(
 
 QCoro::Task<std::optional<QString>> RustDeskAgent::askForId(QString program) {
     const QDeadlineTimer deadline(limits_.liveIdLimit);
-    auto output = std::make_shared<CappedOutput>();
-    auto errors = std::make_shared<CappedOutput>();
+    auto output = std::make_shared<Utf8OutputCollector>(kMaxOutputBytes);
+    auto errors = std::make_shared<Utf8OutputCollector>(kMaxOutputBytes);
     // Named, not temporaries: g++ 12 mishandles some temporaries of a
     // co_await expression.
     ProcessLauncher::OutputHandler onOutput = [output](const QByteArray& chunk) {
