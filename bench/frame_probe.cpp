@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -36,6 +37,16 @@ std::string windowTitle(Display* display, Window window) {
     return title;
 }
 
+// A window may be gone before the probe gets to it (a short-lived helper
+// window): that is no reason to stop watching.
+int ignoreVanishedWindow(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        return 0;
+    }
+    std::fprintf(stderr, "frame_probe: X error %d\n", error->error_code);
+    std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -54,6 +65,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "frame_probe: no DAMAGE extension\n");
         return 2;
     }
+    XSetErrorHandler(ignoreVanishedWindow);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
 

@@ -49,19 +49,30 @@ first_frame() {
         read -r pid ms < <("${run_env[@]}" "$out/frame_probe" "$title" "$@")
         times+=("$ms")
         stop "$pid"
+        # What the last start left behind (its helpers ending, the X server
+        # freeing its resources) must not weigh on the next.
+        sleep 1
     done
     printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f", m}'
 }
 
 status_kib() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
 
-switches() {
-    local total=0 n
+# "TID COUNT" for each thread: the times it was switched in (schedstat).
+switch_counts() {
+    local f
     for f in /proc/"$1"/task/*/schedstat; do
-        n=$(awk '{print $3}' "$f" 2>/dev/null || echo 0)
-        total=$((total + n))
+        local tid=${f#/proc/"$1"/task/}
+        echo "${tid%/schedstat} $(awk '{print $3}' "$f" 2>/dev/null || echo 0)"
     done
-    echo "$total"
+}
+
+# Switches between two snapshots, per thread: a thread that ended in between
+# (Qt's pool threads end after 30 s idle) must not count against the others;
+# one that started counts from zero.
+switches_between() {
+    awk 'NR == FNR {before[$1] = $2; next} {total += $2 - before[$1]} END {print total + 0}' \
+        <(echo "$1") <(echo "$2")
 }
 
 # Resident and private memory after $idle s, then context switches over $watch s.
@@ -73,11 +84,11 @@ idle_figures() {
     rss=$(status_kib "$pid" VmRSS)
     anon=$(status_kib "$pid" RssAnon)
     shmem=$(status_kib "$pid" RssShmem)
-    before=$(switches "$pid")
+    before=$(switch_counts "$pid")
     sleep "$watch"
-    after=$(switches "$pid")
+    after=$(switch_counts "$pid")
     stop "$pid"
-    echo "$rss $((anon + shmem)) $((after - before))"
+    echo "$rss $((anon + shmem)) $(switches_between "$before" "$after")"
 }
 
 bare_frame=$(first_frame "Bare window" "$out/bare_window")

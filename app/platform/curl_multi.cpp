@@ -22,16 +22,6 @@ bool curlReady() {
 CurlMulti::CurlMulti() {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
-    if (!curlReady()) {
-        return;
-    }
-    multi_ = curl_multi_init();
-    if (multi_) {
-        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
-        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
-        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
-    }
 }
 
 CurlMulti::~CurlMulti() {
@@ -43,6 +33,21 @@ CurlMulti::~CurlMulti() {
     if (multi_) {
         curl_multi_cleanup(multi_);
     }
+}
+
+bool CurlMulti::ready() {
+    // Made with the first request: curl's start-up (the TLS library's among
+    // it) has no place before the client's first frame.
+    if (!multi_ && curlReady()) {
+        multi_ = curl_multi_init();
+        if (multi_) {
+            curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
+            curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+            curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
+            curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+        }
+    }
+    return multi_ != nullptr;
 }
 
 void CurlMulti::add(CurlTransfer& transfer) {

@@ -25,7 +25,9 @@ public:
     CurlMulti(const CurlMulti&) = delete;
     CurlMulti& operator=(const CurlMulti&) = delete;
 
-    // Starts the transfer; throws HttpFailure when curl refuses it.
+    // Makes sure curl is set up; false when it cannot be.
+    bool ready();
+    // Starts the transfer (after ready()); throws HttpFailure when curl refuses it.
     void add(CurlTransfer& transfer);
     // Takes a running transfer out; nothing happens to it afterwards.
     void remove(CurlTransfer& transfer);

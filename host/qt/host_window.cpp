@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "plugin_registrar.h"
 
@@ -37,11 +38,26 @@ bool HostWindow::open(const QString& title, QPoint origin, QSize size) {
     layout()->addWidget(view);
     view->setFocus();
 
-    tray_ = std::make_unique<HostTray>(*this, *channel_);
-    tray_->add();
-    engine.setNextFrameCallback([this] { showNormal(); });
+    engine.setNextFrameCallback([this] { reveal(); });
     controller_->forceRedraw();
     return true;
+}
+
+void HostWindow::reveal() {
+    // The tray icon waits until the window has painted: making it takes
+    // desktop-bus round trips that would hold the first frame back.
+    create();
+    windowHandle()->installEventFilter(this);
+    showNormal();
+}
+
+bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        watched->removeEventFilter(this);
+        // After the paint that this exposure brings.
+        QTimer::singleShot(0, this, [this] { tray().add(); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HostWindow::bringToFront() {
@@ -52,7 +68,14 @@ void HostWindow::bringToFront() {
 }
 
 bool HostWindow::showBalloon(const std::string& title, const std::string& body) {
-    return tray_ && tray_->showBalloon(title, body);
+    return tray().showBalloon(title, body);
+}
+
+HostTray& HostWindow::tray() {
+    if (!tray_) {
+        tray_ = std::make_unique<HostTray>(*this, *channel_);
+    }
+    return *tray_;
 }
 
 void HostWindow::quit() {

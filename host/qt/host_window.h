@@ -16,6 +16,7 @@ namespace orvek::host {
 // when the application has produced its first frame.
 //
 //   constructed --open()--> hidden, engine starting --first frame--> visible
+//   (the tray icon is added once the window has painted)
 //   visible <--close/minimise | bringToFront--> hidden
 //   any --quit()--> tray icon removed, hidden, event loop ended with 0;
 //                   the engine and the application go with the object
@@ -23,7 +24,7 @@ class HostWindow final : public QWidget, public HostWindowActions {
 public:
     explicit HostWindow(engine::EngineProject project);
 
-    // Creates the engine and its view, the channel and the tray icon. False
+    // Creates the engine and its view and the channel. False
     // when the engine or its view cannot be made; the window stays hidden.
     bool open(const QString& title, QPoint origin, QSize size);
 
@@ -32,10 +33,15 @@ public:
     void quit() override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void reveal();
+    // Made when first needed: after the first paint, or for a balloon.
+    HostTray& tray();
+
     engine::EngineProject project_;
     // Declared in the order they are made; destroyed the other way round.
     std::unique_ptr<engine::ViewController> controller_;
