@@ -38,17 +38,13 @@ bool HostWindow::open(const QString& title, QPoint origin, QSize size) {
     layout()->addWidget(view);
     view->setFocus();
 
-    engine.setNextFrameCallback([this] { reveal(); });
-    controller_->forceRedraw();
-    return true;
-}
-
-void HostWindow::reveal() {
-    // The tray icon waits until the window has painted: making it takes
-    // desktop-bus round trips that would hold the first frame back.
+    // The tray icon waits until the window has first painted: making it
+    // takes desktop-bus round trips that would hold the first frame back.
     create();
     windowHandle()->installEventFilter(this);
-    showNormal();
+    engine.setNextFrameCallback([this] { showNormal(); });
+    controller_->forceRedraw();
+    return true;
 }
 
 bool HostWindow::eventFilter(QObject* watched, QEvent* event) {

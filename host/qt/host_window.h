@@ -38,7 +38,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void reveal();
     // Made when first needed: after the first paint, or for a balloon.
     HostTray& tray();
 
