@@ -11,7 +11,6 @@
 namespace orvek::host {
 
 HostWindow::HostWindow(engine::EngineProject project) : project_(std::move(project)) {
-    setWindowIcon(QIcon(kBrandIconResource));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
@@ -38,8 +37,9 @@ bool HostWindow::open(const QString& title, QPoint origin, QSize size) {
     layout()->addWidget(view);
     view->setFocus();
 
-    // The tray icon waits until the window has first painted: making it
-    // takes desktop-bus round trips that would hold the first frame back.
+    // The icons wait until the window has first painted: decoding the brand
+    // picture, handing every size of it to the window system and the tray's
+    // desktop-bus round trips would hold the first frame back.
     create();
     windowHandle()->installEventFilter(this);
     engine.setNextFrameCallback([this] { showNormal(); });
@@ -51,7 +51,10 @@ bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle() && event->type() == QEvent::Expose) {
         watched->removeEventFilter(this);
         // After the paint that this exposure brings.
-        QTimer::singleShot(0, this, [this] { tray().add(); });
+        QTimer::singleShot(0, this, [this] {
+            setWindowIcon(QIcon(kBrandIconResource));
+            tray().add();
+        });
     }
     return QWidget::eventFilter(watched, event);
 }

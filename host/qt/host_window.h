@@ -16,7 +16,7 @@ namespace orvek::host {
 // when the application has produced its first frame.
 //
 //   constructed --open()--> hidden, engine starting --first frame--> visible
-//   (the tray icon is added once the window has painted)
+//   (the window and tray icons come once the window has painted)
 //   visible <--close/minimise | bringToFront--> hidden
 //   any --quit()--> tray icon removed, hidden, event loop ended with 0;
 //                   the engine and the application go with the object

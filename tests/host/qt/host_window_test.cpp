@@ -36,7 +36,9 @@ protected:
 TEST_F(HostWindowTest, AppearsAfterTheFirstFrameAndOnlyHidesOnCloseOrMinimise) {
     ASSERT_TRUE(window.open("ORVEK Service", QPoint(10, 10), QSize(1280, 720)));
     EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.windowIcon().isNull()) << "the icons wait for the first paint";
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.windowIcon().isNull(); }, kWaitMs));
     EXPECT_EQ(window.windowTitle(), "ORVEK Service");
     EXPECT_EQ(window.size(), QSize(1280, 720));
     EXPECT_TRUE(events().contains("entry visible=0 facilities=111 arguments="));
