@@ -108,12 +108,6 @@ TEST(HostEntry, WithoutLocalAppDataTheLogGoesToTheFixedFolder) {
     std::filesystem::remove_all(log.parent_path());
 }
 
-FILETIME lastWrite(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-
 TEST(HostEntry, FirstInstanceBrandsTheDesktopShortcutOnce) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     PWSTR desktopPath = nullptr;
@@ -122,7 +116,7 @@ TEST(HostEntry, FirstInstanceBrandsTheDesktopShortcutOnce) {
     CoTaskMemFree(desktopPath);
 
     HostInstall install;
-    const std::wstring icon = (install.folder() / L"orvek_service_brand_20261102.ico").wstring();
+    const std::wstring icon = (install.folder() / kBrandIconFile).wstring();
     ShortcutFields fields;
     fields.target = install.executable();
     fields.workingFolder = install.folder().wstring();

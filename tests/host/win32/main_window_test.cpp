@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "host_install.h"
 #include "host_process.h"
+#include "shown_host.h"
 #include "wait.h"
 
 namespace orvek::host::testing {
@@ -16,28 +16,13 @@ using engine::EncodableMap;
 using engine::EncodableValue;
 using engine::MethodCall;
 
-// A running host whose window has shown its first frame.
-class MainWindow : public ::testing::Test {
+class MainWindow : public ShownHostTest {
 protected:
-    void SetUp() override {
-        window_ = host_.mainWindow();
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(host_.waitForEvent("frame hidden"));
-        ASSERT_TRUE(waitUntil([&] { return isVisible(window_); }));
-    }
-
-    void hide() {
-        PostMessageW(window_, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(waitUntil([&] { return !isVisible(window_); }));
-    }
-    bool comesBack() {
-        return waitUntil([&] { return isVisible(window_) && !IsIconic(window_); });
-    }
     // Waits for the host's next call to the application.
     std::optional<MethodCall> nextCall(std::size_t seen) {
         std::optional<MethodCall> call;
         waitUntil([&] {
-            const auto calls = host_.receivedCalls();
+            const auto calls = host().receivedCalls();
             if (calls.size() > seen) {
                 call = calls[seen];
             }
@@ -45,10 +30,6 @@ protected:
         });
         return call;
     }
-
-    HostInstall install_;
-    HostProcess host_{install_.executable()};
-    HWND window_ = nullptr;
 };
 
 TEST_F(MainWindow, ClosingAndMinimisingHideAndTheShowRequestBringsItBack) {
@@ -62,10 +43,10 @@ TEST_F(MainWindow, ClosingAndMinimisingHideAndTheShowRequestBringsItBack) {
         {"minimised size", WM_SIZE, SIZE_MINIMIZED},
     };
     for (const auto& c : cases) {
-        PostMessageW(window_, c.message, c.wparam, 0);
-        EXPECT_TRUE(waitUntil([&] { return !isVisible(window_); })) << c.action;
-        EXPECT_TRUE(host_.running()) << c.action;
-        PostMessageW(window_, kShowRequest, 0, 0);
+        PostMessageW(window(), c.message, c.wparam, 0);
+        EXPECT_TRUE(waitUntil([&] { return !isVisible(window()); })) << c.action;
+        EXPECT_TRUE(host().running()) << c.action;
+        PostMessageW(window(), kShowRequest, 0, 0);
         EXPECT_TRUE(comesBack()) << c.action;
     }
 }
@@ -73,21 +54,21 @@ TEST_F(MainWindow, ClosingAndMinimisingHideAndTheShowRequestBringsItBack) {
 TEST_F(MainWindow, TrayClicksBringTheHiddenWindowBack) {
     for (const UINT event : {UINT{WM_LBUTTONUP}, UINT{NIN_SELECT}, UINT{NIN_KEYSELECT}}) {
         hide();
-        PostMessageW(window_, kTrayCallback, 1, event);
+        PostMessageW(window(), kTrayCallback, 1, event);
         EXPECT_TRUE(comesBack()) << event;
     }
-    EXPECT_TRUE(host_.receivedCalls().empty());
+    EXPECT_TRUE(host().receivedCalls().empty());
 }
 
 TEST_F(MainWindow, BalloonEventsReachTheApplication) {
-    PostMessageW(window_, kTrayCallback, 1, NIN_BALLOONSHOW);
+    PostMessageW(window(), kTrayCallback, 1, NIN_BALLOONSHOW);
     auto call = nextCall(0);
     ASSERT_TRUE(call);
     EXPECT_EQ(call->method, "updateNotificationEvent");
     EXPECT_EQ(call->argument, EncodableValue(EncodableMap{{"phase", "shown"}}));
 
     hide();
-    PostMessageW(window_, kTrayCallback, 1, NIN_BALLOONUSERCLICK);
+    PostMessageW(window(), kTrayCallback, 1, NIN_BALLOONUSERCLICK);
     call = nextCall(1);
     ASSERT_TRUE(call);
     EXPECT_EQ(call->argument, EncodableValue(EncodableMap{{"phase", "clicked"}}));
@@ -102,7 +83,7 @@ TEST_F(MainWindow, TrayMenuCommandsShowTheWindowThenTellTheApplication) {
     std::size_t seen = 0;
     for (const auto& c : cases) {
         hide();
-        PostMessageW(window_, WM_COMMAND, c.id, 0);
+        PostMessageW(window(), WM_COMMAND, c.id, 0);
         EXPECT_TRUE(comesBack()) << c.id;
         if (c.command) {
             const auto call = nextCall(seen++);
@@ -112,11 +93,11 @@ TEST_F(MainWindow, TrayMenuCommandsShowTheWindowThenTellTheApplication) {
         }
     }
     Sleep(200);
-    EXPECT_EQ(host_.receivedCalls().size(), seen);
+    EXPECT_EQ(host().receivedCalls().size(), seen);
 
-    PostMessageW(window_, WM_COMMAND, 40104, 0);  // "Закрыть"
-    EXPECT_EQ(host_.waitForExit(), 0u);
-    EXPECT_EQ(host_.logTexts().back(), "exit");
+    PostMessageW(window(), WM_COMMAND, 40104, 0);  // "Закрыть"
+    EXPECT_EQ(host().waitForExit(), 0u);
+    EXPECT_EQ(host().logTexts().back(), "exit");
 }
 
 TEST_F(MainWindow, SurvivesWhateverAnotherProcessPosts) {
@@ -156,12 +137,12 @@ TEST_F(MainWindow, SurvivesWhateverAnotherProcessPosts) {
         if (showsOrQuits(message, wparam, lparam)) {
             continue;
         }
-        PostMessageW(window_, message, wparam, lparam);
+        PostMessageW(window(), message, wparam, lparam);
         ++posted;
     }
-    PostMessageW(window_, kQuitRequest, 0, 0);
-    EXPECT_EQ(host_.waitForExit(60000), 0u);
-    EXPECT_EQ(host_.logTexts().back(), "exit");
+    PostMessageW(window(), kQuitRequest, 0, 0);
+    EXPECT_EQ(host().waitForExit(60000), 0u);
+    EXPECT_EQ(host().logTexts().back(), "exit");
 }
 
 }  // namespace

@@ -23,14 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Microsoft::WRL::ComPtr;
 
-constexpr wchar_t kIconFile[] = L"orvek_service_brand_20261102.ico";
-
-FILETIME lastWrite(const fs::path& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-
 bool sameTime(const FILETIME& a, const FILETIME& b) {
     return CompareFileTime(&a, &b) == 0;
 }
@@ -55,12 +47,12 @@ protected:
 
     fs::path install() const { return root_.path() / L"Program Files" / L"ORVEK"; }
     std::wstring target() const { return (install() / executable_).wstring(); }
-    std::wstring icon() const { return (install() / kIconFile).wstring(); }
+    std::wstring icon() const { return (install() / kBrandIconFile).wstring(); }
 
     void useExecutable(const std::wstring& name) {
         executable_ = name;
         writeFile(install() / name);
-        writeFile(install() / kIconFile, "icon");
+        writeFile(install() / kBrandIconFile, "icon");
     }
 
     // A plain shortcut to the host with some other icon.
@@ -79,7 +71,7 @@ protected:
         return fields;
     }
 
-    void maintain() { MaintainShortcutsFor(target(), folders_, L"ORVEK Service", kIconFile); }
+    void maintain() { MaintainShortcutsFor(target(), folders_, L"ORVEK Service", kBrandIconFile); }
 
     bool hasBrandIcon(const std::wstring& shortcut) const {
         const auto location = shortcutIcon(shortcut);

@@ -7,6 +7,7 @@
 
 #include "host_install.h"
 #include "host_process.h"
+#include "shown_host.h"
 #include "wait.h"
 
 namespace orvek::host::testing {
@@ -21,17 +22,10 @@ std::wstring lowerCase(std::wstring text) {
 }
 
 // A first instance whose window the user has closed (hidden).
-struct HiddenFirstInstance {
-    HostInstall install;
-    HostProcess host{install.executable()};
-    HWND window = nullptr;
-
+struct HiddenFirstInstance : ShownHost {
     HiddenFirstInstance() {
-        window = host.mainWindow();
-        EXPECT_TRUE(host.waitForEvent("frame hidden"));
-        EXPECT_TRUE(waitUntil([&] { return isVisible(window); }));
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(waitUntil([&] { return !isVisible(window); }));
+        EXPECT_TRUE(waitShown());
+        EXPECT_TRUE(hide());
     }
 };
 

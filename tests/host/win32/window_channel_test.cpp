@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host_install.h"
 #include "host_process.h"
-#include "wait.h"
+#include "shown_host.h"
 
 namespace orvek::host::testing {
 namespace {
@@ -14,23 +13,12 @@ using engine::EncodableValue;
 using engine::MethodReply;
 namespace Codec = engine::StandardMethodCodec;
 
-class WindowChannel : public ::testing::Test {
+class WindowChannel : public ShownHostTest {
 protected:
-    void SetUp() override {
-        window_ = host_.mainWindow();
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(host_.waitForEvent("frame hidden"));
-        ASSERT_TRUE(waitUntil([&] { return isVisible(window_); }));
-    }
-
     std::optional<MethodReply> call(const std::string& method, EncodableValue argument = {}) {
-        return host_.reply(
-            host_.sendFromApplication(Codec::encodeMethodCall({method, std::move(argument)})));
+        return host().reply(
+            host().sendFromApplication(Codec::encodeMethodCall({method, std::move(argument)})));
     }
-
-    HostInstall install_;
-    HostProcess host_{install_.executable()};
-    HWND window_ = nullptr;
 };
 
 std::string repeat(const std::string& text, int times) {
@@ -42,10 +30,9 @@ std::string repeat(const std::string& text, int times) {
 }
 
 TEST_F(WindowChannel, ShowMainWindowBringsTheHiddenWindowBack) {
-    PostMessageW(window_, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(waitUntil([&] { return !isVisible(window_); }));
+    ASSERT_TRUE(shown_.hide());
     EXPECT_EQ(call("showMainWindow"), MethodReply::success());
-    EXPECT_TRUE(waitUntil([&] { return isVisible(window_) && !IsIconic(window_); }));
+    EXPECT_TRUE(comesBack());
 }
 
 TEST_F(WindowChannel, UpdateNotificationsAreCheckedBeforeTheBalloon) {
@@ -94,10 +81,10 @@ TEST_F(WindowChannel, OtherCallsGetTheProtocolsAnswers) {
     EXPECT_EQ(call("ShowMainWindow"), MethodReply::notImplemented());  // names are exact
 
     const engine::ByteBuffer garbage{0xFF, 0x00, 0x13};
-    const auto reply = host_.reply(host_.sendFromApplication(garbage));
+    const auto reply = host().reply(host().sendFromApplication(garbage));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->errorCode, "malformed_call");
-    EXPECT_TRUE(host_.running());
+    EXPECT_TRUE(host().running());
 }
 
 }  // namespace

@@ -21,14 +21,13 @@ std::filesystem::path builtHost() {
 }
 
 std::filesystem::path builtBrandIcon() {
-    return testProgramFolder() / L"orvek_service_brand_20261102.ico";
+    return testProgramFolder() / kBrandIconFile;
 }
 
 HostInstall::HostInstall(const Options& options) : executableName_(options.executableName) {
     std::filesystem::copy_file(builtHost(), folder() / executableName_);
     if (options.brandIcon) {
-        std::filesystem::copy_file(builtBrandIcon(),
-                                   folder() / L"orvek_service_brand_20261102.ico");
+        std::filesystem::copy_file(builtBrandIcon(), folder() / kBrandIconFile);
     }
     if (options.applicationLibrary) {
         writeFile(folder() / L"data" / L"app.so");

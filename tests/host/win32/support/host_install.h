@@ -7,6 +7,9 @@
 
 namespace orvek::host::testing {
 
+// Written out here rather than taken from the host, so a renamed file fails the tests.
+inline constexpr wchar_t kBrandIconFile[] = L"orvek_service_brand_20261102.ico";
+
 // A copy of the built host in a folder of its own, laid out as installed:
 // ORVEK_Service.exe, the brand icon file and data\app.so (an empty stand-in:
 // the test engine only checks that the application library is there).

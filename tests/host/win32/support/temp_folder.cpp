@@ -37,4 +37,10 @@ std::string readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
+FILETIME lastWrite(const std::filesystem::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
 }  // namespace orvek::host::testing

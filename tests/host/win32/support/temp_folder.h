@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <filesystem>
 #include <string>
 
@@ -25,5 +27,7 @@ private:
 // Creates (or truncates) a file with that content, creating its folders.
 void writeFile(const std::filesystem::path& path, const std::string& content = {});
 std::string readFile(const std::filesystem::path& path);
+// The last write time of a file; zero when it cannot be read.
+FILETIME lastWrite(const std::filesystem::path& path);
 
 }  // namespace orvek::host::testing
