@@ -5,7 +5,6 @@
 
 #include "app_version.h"
 #include "json_decode.h"
-#include "local_identity_failure.h"
 #include "windows_registration.h"
 #include "windows_user_name.h"
 
@@ -46,11 +45,8 @@ QCoro::Task<void> AppClientRegistration::ensureAppClientRegistered(ClientProfile
                                                                    RegistrationOptions options) {
     try {
         co_await sendRegistration(std::move(profile), std::move(options));
-    } catch (const WindowsRegistrationFailure& failure) {
-        throw ClientRegistrationFailure(failure.message());
-    } catch (const ClientRegistrationFailure&) {
-        throw;
-    } catch (const LocalIdentityFailure& failure) {
+    } catch (const CustomerFailure& failure) {
+        // The identity's, the server's or our own text, as it stands.
         throw ClientRegistrationFailure(failure.message());
     } catch (...) {
         throw ClientRegistrationFailure(kNotRegistered);
@@ -105,8 +101,7 @@ QCoro::Task<void> AppClientRegistration::storePushStartingPoint(nlohmann::json r
     if (store.getInt(kPushStartKey) || store.getString(kPushStartKey)) {
         co_return;
     }
-    const auto latest = reply.find("latest_push_id");
-    const QString text = latest != reply.end() ? jsonText(*latest).trimmed() : QString();
+    const QString text = jsonMemberText(reply, "latest_push_id").trimmed();
     bool isNumber = false;
     const qint64 latestId = text.toLongLong(&isNumber);
     if (isNumber && latestId >= 0) {

@@ -2,29 +2,29 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_decode.h"
+
 namespace orvek {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 // A member as text, whatever its JSON type; a missing or null member is the
 // empty text.
-QString memberText(const Json& document, const char* name) {
+QString memberText(const nlohmann::json& document, const char* name) {
     const auto it = document.find(name);
     if (it == document.end() || it->is_null()) {
         return {};
     }
-    if (it->is_string()) {
-        return QString::fromStdString(it->get_ref<const std::string&>());
+    if (it->is_structured()) {
+        return QString::fromStdString(it->dump());
     }
-    return QString::fromStdString(it->dump());
+    return jsonText(*it);
 }
 
 }  // namespace
 
 QByteArray IdentityDocument::toJson() const {
-    const Json document = {
+    const nlohmann::ordered_json document = {
         {"schema_version", 2},
         {"computer_name", computerName.toStdString()},
         {"windows_session_id", windowsSessionId},
@@ -36,17 +36,19 @@ QByteArray IdentityDocument::toJson() const {
 
 IdentityDocument IdentityDocument::parseFor(const QByteArray& bytes, const QString& computerName,
                                             int windowsSessionId) {
-    const Json document = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (!document.is_object()) {
+    // Through the depth limit: a member's text form is printed, and printing
+    // recurses once per level.
+    const std::optional<nlohmann::json> document = decodeJson(bytes);
+    if (!document || !document->is_object()) {
         throw IdentityDocumentFormatError("Invalid local identity document.");
     }
     bool isNumber = false;
-    const int session = memberText(document, "windows_session_id").toInt(&isNumber, 10);
+    const int session = memberText(*document, "windows_session_id").toInt(&isNumber, 10);
     IdentityDocument result{
-        memberText(document, "computer_name").trimmed(),
+        memberText(*document, "computer_name").trimmed(),
         session,
-        memberText(document, "device_id").trimmed(),
-        memberText(document, "client_token_dpapi").trimmed(),
+        memberText(*document, "device_id").trimmed(),
+        memberText(*document, "client_token_dpapi").trimmed(),
     };
     if (result.computerName.toLower() != computerName.toLower() || !isNumber ||
         session != windowsSessionId || result.deviceId.isEmpty() ||

@@ -4,6 +4,9 @@
 
 namespace orvek {
 
+// A client token shorter than this is never used, wherever it was read from.
+inline constexpr qsizetype kMinimumTokenLength = 32;
+
 // New identity values, from the secure random source.
 
 // The current time in microseconds since 1970 (UTC).

@@ -2,14 +2,13 @@
 
 #include <array>
 
+#include "identity_values.h"
 #include "legacy_string_hash.h"
 #include "local_identity_failure.h"
 
 namespace orvek {
 
 namespace {
-
-constexpr qsizetype kMinimumTokenLength = 32;
 
 QString trimmedValue(const PreferenceStore& store, const QString& key) {
     return store.getString(key).value_or(QString()).trimmed();

@@ -4,7 +4,6 @@
 #include <QFuture>
 #include <QPromise>
 #include <QString>
-#include <chrono>
 #include <memory>
 #include <optional>
 

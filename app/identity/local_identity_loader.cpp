@@ -19,16 +19,6 @@ Q_LOGGING_CATEGORY(lcIdentity, "orvek.identity")
 
 namespace orvek {
 
-namespace {
-
-constexpr qsizetype kMinimumTokenLength = 32;
-
-bool isFile(const QString& windowsPath) {
-    return QFileInfo(toNativePath(windowsPath)).isFile();
-}
-
-}  // namespace
-
 LocalIdentityLoader::LocalIdentityLoader(const Environment& environment,
                                          PreferenceStore& preferences, IdentityScripts& scripts)
     : environment_(environment), preferences_(preferences), scripts_(scripts) {
@@ -36,8 +26,7 @@ LocalIdentityLoader::LocalIdentityLoader(const Environment& environment,
 
 QString LocalIdentityLoader::localIdentityFile(const Environment& environment,
                                                int windowsSessionId) {
-    const QString localAppData =
-        environment.variable(QStringLiteral("LOCALAPPDATA")).value_or(QString()).trimmed();
+    const QString localAppData = environment.trimmedVariable(QStringLiteral("LOCALAPPDATA"));
     if (localAppData.isEmpty()) {
         return {};
     }
@@ -78,7 +67,7 @@ QCoro::Task<LocalClientIdentity> LocalIdentityLoader::loadOrCreate(int windowsSe
     if (!lock) {
         throw std::runtime_error("The identity lock is not available.");
     }
-    if (isFile(file)) {
+    if (isRegularFile(file)) {
         const std::optional<LocalClientIdentity> existing =
             co_await readExisting(file, computerName, windowsSessionId);
         if (existing) {

@@ -53,8 +53,7 @@ PowerShellRunner::PowerShellRunner(ProcessLauncher& launcher, const Environment&
 }
 
 std::optional<QString> PowerShellRunner::windowsPowerShellPath() const {
-    const QString systemRoot =
-        environment_.variable(QStringLiteral("SystemRoot")).value_or(QString()).trimmed();
+    const QString systemRoot = environment_.trimmedVariable(QStringLiteral("SystemRoot"));
     if (systemRoot.isEmpty() || systemRoot.contains(u'"')) {
         return std::nullopt;
     }

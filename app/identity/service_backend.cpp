@@ -69,22 +69,18 @@ QUrl ServiceBackend::serviceTileAddress(int tile) const {
 
 QCoro::Task<nlohmann::json> ServiceBackend::callJson(ServiceEndpoint endpoint, ServiceCall call,
                                                      ServiceFailures failures) {
-    std::optional<HttpResponse> response;
-    std::exception_ptr failure;
+    HttpResponse response;
     try {
         response = co_await send(std::move(endpoint), std::move(call));
     } catch (const HttpTimeout&) {
-        failure = failures.timedOut();
+        std::rethrow_exception(failures.timedOut());
     } catch (const HttpFailure&) {
-        failure = failures.unreachable();
+        std::rethrow_exception(failures.unreachable());
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (response.status < 200 || response.status > 299) {
+        std::rethrow_exception(failures.rejected(response));
     }
-    if (response->status < 200 || response->status > 299) {
-        std::rethrow_exception(failures.rejected(*response));
-    }
-    std::optional<nlohmann::json> value = decodeJson(response->body);
+    std::optional<nlohmann::json> value = decodeJson(response.body);
     if (!value) {
         std::rethrow_exception(failures.unreachable());
     }

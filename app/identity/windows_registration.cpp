@@ -24,8 +24,7 @@ QString detailOf(const QByteArray& body) {
     if (!value || !value->is_object()) {
         return {};
     }
-    const auto detail = value->find("detail");
-    return detail != value->end() ? jsonText(*detail).trimmed().toLower() : QString();
+    return jsonMemberText(*value, "detail").trimmed().toLower();
 }
 
 bool isConfirmed(const nlohmann::json& reply) {

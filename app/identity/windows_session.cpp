@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <memory>
 
+#include "child_exit.h"
+
 namespace orvek {
 
 namespace {
@@ -37,15 +39,9 @@ QCoro::Task<int> query(ProcessLauncher& launcher, QString powerShell,
     if (!child) {
         co_return -1;
     }
-    // Nothing is sent; an open standard input must not keep it waiting.
-    co_await child->closeInput(deadline);
-    const std::optional<int> exitCode = co_await child->waitForExit(deadline);
-    if (!exitCode) {
-        child->kill();
-        co_await child->waitForExit(QDeadlineTimer(limits.exitAfterKill));
-        co_return -1;
-    }
-    co_return *exitCode == 0 ? parseSessionId(*output) : -1;
+    const std::optional<int> exitCode =
+        co_await exitCodeWithoutInput(*child, deadline, limits.exitAfterKill);
+    co_return exitCode == 0 ? parseSessionId(*output) : -1;
 }
 
 }  // namespace

@@ -3,11 +3,8 @@
 namespace orvek {
 
 QString windowsUserName(const Environment& environment) {
-    const auto trimmed = [&environment](const char* name) {
-        return environment.variable(QString::fromLatin1(name)).value_or(QString()).trimmed();
-    };
-    const QString user = trimmed("USERNAME");
-    const QString domain = trimmed("USERDOMAIN");
+    const QString user = environment.trimmedVariable(QStringLiteral("USERNAME"));
+    const QString domain = environment.trimmedVariable(QStringLiteral("USERDOMAIN"));
     if (!user.isEmpty() && !domain.isEmpty() && !user.contains(u'\\')) {
         return domain + u'\\' + user;
     }

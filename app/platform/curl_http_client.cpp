@@ -12,14 +12,12 @@ CurlHttpClient::CurlHttpClient(qint64 maxResponseBytes) : maxResponseBytes_(maxR
 // temporaries of a co_await expression.
 QCoro::Task<HttpResponse> CurlHttpClient::get(QUrl url, HttpHeaders headers,
                                               QDeadlineTimer deadline) {
-    requireCurl();
     std::unique_ptr<CurlTransfer> transfer = CurlTransfer::get(url, headers, maxResponseBytes_);
     co_return co_await exchange(std::move(transfer), deadline);
 }
 
 QCoro::Task<HttpResponse> CurlHttpClient::post(QUrl url, HttpHeaders headers, QByteArray body,
                                                QDeadlineTimer deadline) {
-    requireCurl();
     std::unique_ptr<CurlTransfer> transfer =
         CurlTransfer::post(url, headers, std::move(body), maxResponseBytes_);
     co_return co_await exchange(std::move(transfer), deadline);
@@ -28,16 +26,9 @@ QCoro::Task<HttpResponse> CurlHttpClient::post(QUrl url, HttpHeaders headers, QB
 QCoro::Task<HttpResponse> CurlHttpClient::postMultipart(QUrl url, HttpHeaders headers,
                                                         std::vector<MultipartPart> parts,
                                                         QDeadlineTimer deadline) {
-    requireCurl();
     std::unique_ptr<CurlTransfer> transfer =
         CurlTransfer::postForm(url, headers, parts, maxResponseBytes_);
     co_return co_await exchange(std::move(transfer), deadline);
-}
-
-void CurlHttpClient::requireCurl() {
-    if (!multi_.ready()) {
-        throw HttpFailure("HTTP transport unavailable");
-    }
 }
 
 QCoro::Task<HttpResponse> CurlHttpClient::exchange(std::unique_ptr<CurlTransfer> transfer,
@@ -45,7 +36,6 @@ QCoro::Task<HttpResponse> CurlHttpClient::exchange(std::unique_ptr<CurlTransfer>
     if (deadline.hasExpired()) {
         throw HttpTimeout();
     }
-    transfer->limitTo(deadline);
     multi_.add(*transfer);
     // Nothing of the client is touched from here on.
     co_await transfer->end(deadline);

@@ -30,8 +30,6 @@ public:
                                             QDeadlineTimer deadline) override;
 
 private:
-    // Sets curl up on the first call; throws HttpFailure when it cannot be.
-    void requireCurl();
     // Runs the transfer to its end; the client may be gone by then.
     QCoro::Task<HttpResponse> exchange(std::unique_ptr<CurlTransfer> transfer,
                                        QDeadlineTimer deadline);

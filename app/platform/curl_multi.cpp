@@ -8,16 +8,11 @@
 
 namespace orvek {
 
-namespace {
-
-// Once per process, before the first handle; never undone, since other
-// parts of the process may use curl as well.
 bool curlReady() {
+    // Never undone: other parts of the process may use curl as well.
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return ready;
 }
-
-}  // namespace
 
 CurlMulti::CurlMulti() {
     timer_.setSingleShot(true);
@@ -36,8 +31,6 @@ CurlMulti::~CurlMulti() {
 }
 
 bool CurlMulti::ready() {
-    // Made with the first request: curl's start-up (the TLS library's among
-    // it) has no place before the client's first frame.
     if (!multi_ && curlReady()) {
         multi_ = curl_multi_init();
         if (multi_) {
@@ -51,7 +44,7 @@ bool CurlMulti::ready() {
 }
 
 void CurlMulti::add(CurlTransfer& transfer) {
-    if (!multi_) {
+    if (!ready()) {
         throw HttpFailure("HTTP transport unavailable");
     }
     running_.insert(&transfer);

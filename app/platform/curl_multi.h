@@ -12,6 +12,11 @@ namespace orvek {
 
 class CurlTransfer;
 
+// Sets libcurl up, once per process, before its first handle: with the first
+// request, not at start-up, where its TLS library's set-up has no place.
+// False when it cannot be.
+bool curlReady();
+
 // libcurl's multi interface driven by the Qt event loop: a socket notifier
 // for each socket curl watches and one timer for curl's own time-outs, so
 // nothing ever waits. Every transfer goes through the one multi handle and
@@ -25,14 +30,14 @@ public:
     CurlMulti(const CurlMulti&) = delete;
     CurlMulti& operator=(const CurlMulti&) = delete;
 
-    // Makes sure curl is set up; false when it cannot be.
-    bool ready();
-    // Starts the transfer (after ready()); throws HttpFailure when curl refuses it.
+    // Starts the transfer; throws HttpFailure when curl refuses it.
     void add(CurlTransfer& transfer);
     // Takes a running transfer out; nothing happens to it afterwards.
     void remove(CurlTransfer& transfer);
 
 private:
+    // Made with the first transfer; false when it cannot be.
+    bool ready();
     struct SocketWatch {
         QSocketNotifier* read = nullptr;
         QSocketNotifier* write = nullptr;

@@ -101,7 +101,7 @@ std::unique_ptr<CurlTransfer> CurlTransfer::postForm(const QUrl& url, const Http
 
 CurlTransfer::CurlTransfer(const QUrl& url, const HttpHeaders& headers, Body body,
                            qint64 maxResponseBytes)
-    : easy_(curl_easy_init()), maxResponseBytes_(maxResponseBytes) {
+    : easy_(curlReady() ? curl_easy_init() : nullptr), maxResponseBytes_(maxResponseBytes) {
     CURL* easy = easy_.get();
     if (!easy) {
         throw HttpFailure("HTTP transport unavailable");
@@ -166,13 +166,6 @@ CurlTransfer::~CurlTransfer() {
     }
 }
 
-void CurlTransfer::limitTo(QDeadlineTimer deadline) {
-    if (!deadline.isForever()) {
-        const qint64 remaining = std::max<qint64>(1, deadline.remainingTime());
-        setOption(easy_.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(remaining));
-    }
-}
-
 QCoro::Task<void> CurlTransfer::end(QDeadlineTimer deadline) {
     bool inTime = true;
     while (multi_ && inTime) {
@@ -190,7 +183,7 @@ HttpResponse CurlTransfer::response() const {
     if (!result_ || *result_ == CURLE_OPERATION_TIMEDOUT) {
         throw HttpTimeout();
     }
-    if (tooLarge_) {
+    if (receivedBytes_ > maxResponseBytes_) {
         throw HttpFailure("HTTP response too large");
     }
     if (*result_ != CURLE_OK) {
@@ -232,8 +225,7 @@ size_t CurlTransfer::onHeader(char*, size_t size, size_t count, void* self) {
 // Headers count as well: curl itself keeps every header line it gets.
 bool CurlTransfer::count(size_t bytes) {
     receivedBytes_ += static_cast<qint64>(bytes);
-    tooLarge_ = tooLarge_ || receivedBytes_ > maxResponseBytes_;
-    return !tooLarge_;
+    return receivedBytes_ <= maxResponseBytes_;
 }
 
 void CurlTransfer::finish(CURLcode result) {

@@ -45,8 +45,6 @@ public:
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
-    // Curl gives up at the deadline as well.
-    void limitTo(QDeadlineTimer deadline);
     // Until the transfer has ended or the deadline has passed; a transfer
     // still running then leaves its multi.
     QCoro::Task<void> end(QDeadlineTimer deadline);
@@ -91,7 +89,6 @@ private:
 
     qint64 maxResponseBytes_;
     qint64 receivedBytes_ = 0;
-    bool tooLarge_ = false;
     QByteArray body_;
 
     // Set while the transfer runs in a multi.

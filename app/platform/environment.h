@@ -15,6 +15,10 @@ public:
     // nullopt when the variable is not set at all; a set but empty variable
     // gives the empty text.
     virtual std::optional<QString> variable(const QString& name) const = 0;
+    // The variable trimmed; the empty text when it is not set.
+    QString trimmedVariable(const QString& name) const {
+        return variable(name).value_or(QString()).trimmed();
+    }
     virtual QString hostName() const = 0;
     virtual QString programFolder() const = 0;
     virtual QString workingFolder() const = 0;

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <limits>
 
+#include "small_file.h"
 #include "windows_path.h"
 
 namespace orvek {
@@ -19,19 +20,6 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 
-// The file's bytes, or nullopt when it cannot be read or exceeds the cap.
-std::optional<QByteArray> readBounded(const QString& nativePath) {
-    QFile file(nativePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QByteArray bytes = file.read(FilePreferenceStore::kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > FilePreferenceStore::kMaxFileBytes) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 }  // namespace
 
 FilePreferenceStore::FilePreferenceStore(QString filePath) : filePath_(std::move(filePath)) {
@@ -39,8 +27,7 @@ FilePreferenceStore::FilePreferenceStore(QString filePath) : filePath_(std::move
 }
 
 QString FilePreferenceStore::userFilePath(const Environment& environment) {
-    const QString appData =
-        environment.variable(QStringLiteral("APPDATA")).value_or(QString()).trimmed();
+    const QString appData = environment.trimmedVariable(QStringLiteral("APPDATA"));
     if (appData.isEmpty()) {
         return {};
     }
@@ -116,7 +103,7 @@ void FilePreferenceStore::load() {
         // Nothing stored yet; something that is not a file makes writes fail.
         return;
     }
-    const std::optional<QByteArray> bytes = readBounded(info.filePath());
+    const std::optional<QByteArray> bytes = readSmallFile(filePath_, kMaxFileBytes);
     Json parsed = bytes ? Json::parse(bytes->cbegin(), bytes->cend(), nullptr, false) : Json();
     if (!parsed.is_object()) {
         unreadFileOnDisk_ = true;

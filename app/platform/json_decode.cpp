@@ -38,4 +38,9 @@ QString jsonText(const nlohmann::json& value) {
     return {};
 }
 
+QString jsonMemberText(const nlohmann::json& object, const char* name) {
+    const auto member = object.find(name);
+    return member != object.end() ? jsonText(*member) : QString();
+}
+
 }  // namespace orvek

@@ -21,4 +21,8 @@ std::optional<nlohmann::json> decodeJson(const QByteArray& bytes);
 // text.
 QString jsonText(const nlohmann::json& value);
 
+// jsonText of an object's member; the empty text when there is no such
+// member (or no object).
+QString jsonMemberText(const nlohmann::json& object, const char* name);
+
 }  // namespace orvek

@@ -20,8 +20,8 @@ QString QtEnvironment::hostName() const {
 #else
     // Elsewhere the Windows computer is a stand-in, named by COMPUTERNAME as
     // the stand-in tree sets it.
-    if (qEnvironmentVariableIsSet("COMPUTERNAME")) {
-        return qEnvironmentVariable("COMPUTERNAME");
+    if (const std::optional<QString> name = variable(QStringLiteral("COMPUTERNAME"))) {
+        return *name;
     }
     return QSysInfo::machineHostName();
 #endif

@@ -15,13 +15,16 @@
 
 namespace orvek {
 
+bool isRegularFile(const QString& windowsPath) {
+    return QFileInfo(toNativePath(windowsPath)).isFile();
+}
+
 std::optional<QByteArray> readSmallFile(const QString& windowsPath, qint64 maxBytes) {
-    const QString path = toNativePath(windowsPath);
     // Only a regular file: reading a pipe or a device could wait forever.
-    if (!QFileInfo(path).isFile()) {
+    if (!isRegularFile(windowsPath)) {
         return std::nullopt;
     }
-    QFile file(path);
+    QFile file(toNativePath(windowsPath));
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }

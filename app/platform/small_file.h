@@ -9,6 +9,9 @@ namespace orvek {
 // Whole-file reads and writes for small files of the application's own.
 // Paths are Windows text.
 
+// True when the path names a regular file (not a folder, pipe or device).
+bool isRegularFile(const QString& windowsPath);
+
 // The bytes of a regular file of at most maxBytes; nullopt when it is
 // missing, not a regular file, larger, or unreadable. The cap keeps a read
 // on the UI thread short whatever the file holds.

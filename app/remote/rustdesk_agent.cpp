@@ -1,8 +1,8 @@
 #include "rustdesk_agent.h"
 
-#include <QFileInfo>
 #include <memory>
 
+#include "child_exit.h"
 #include "json_decode.h"
 #include "small_file.h"
 #include "utf8_output_collector.h"
@@ -35,7 +35,7 @@ std::optional<QString> RustDeskAgent::findInstalledRustDesk() const {
         }
         const QString candidate =
             joinWindowsPath(*programs, QStringLiteral("RustDesk\\RustDesk.exe"));
-        if (QFileInfo(toNativePath(candidate)).isFile()) {
+        if (isRegularFile(candidate)) {
             return candidate;
         }
     }
@@ -82,17 +82,11 @@ QCoro::Task<std::optional<QString>> RustDeskAgent::askForId(QString program) {
     if (!child) {
         co_return std::nullopt;
     }
-    // The agent reads nothing; an open input could keep it waiting.
-    co_await child->closeInput(deadline);
     // No code after the deadline, a crash, or output refused (which kills).
-    const std::optional<int> exitCode = co_await child->waitForExit(deadline);
-    if (!exitCode) {
-        child->kill();
-        co_await child->waitForExit(QDeadlineTimer(limits_.exitAfterKillLimit));
-        co_return std::nullopt;
-    }
+    const std::optional<int> exitCode =
+        co_await exitCodeWithoutInput(*child, deadline, limits_.exitAfterKillLimit);
     const std::optional<QString> text = output->text();
-    if (*exitCode != 0 || !text || !errors->text()) {
+    if (exitCode != 0 || !text || !errors->text()) {
         co_return std::nullopt;
     }
     co_return parseRegisteredRustDeskId(*text);

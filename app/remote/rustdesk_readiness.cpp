@@ -93,8 +93,7 @@ std::optional<QString> managedRustDeskId(const nlohmann::json& value, const QStr
     if (rustDeskConfigurationProblem(value, rustDeskHost)) {
         return std::nullopt;
     }
-    const auto id = value.find("rustdesk_id");
-    return parseRegisteredRustDeskId(id != value.end() ? jsonText(*id) : QString());
+    return parseRegisteredRustDeskId(jsonMemberText(value, "rustdesk_id"));
 }
 
 QCoro::Task<std::optional<QString>> resolveCurrentRustDeskId(RustDeskIdReader readLive,

@@ -25,6 +25,8 @@ public:
     bool showBalloon(const std::string& title, const std::string& body);
 
     QMenu& menu() { return menu_; }
+    // The brand icon, decoded once for the tray and the window.
+    QIcon icon() const { return icon_.icon(); }
 
 private:
     HostWindowActions& window_;

@@ -52,8 +52,8 @@ bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
         watched->removeEventFilter(this);
         // After the paint that this exposure brings.
         QTimer::singleShot(0, this, [this] {
-            setWindowIcon(QIcon(kBrandIconResource));
             tray().add();
+            setWindowIcon(tray().icon());
         });
     }
     return QWidget::eventFilter(watched, event);
