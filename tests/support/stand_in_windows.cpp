@@ -8,12 +8,14 @@
 
 namespace orvek::test {
 
-StandInWindows::StandInWindows() {
+StandInWindows::StandInWindows(const QStringList& makeTreeOptions) {
     QProcess makeTree;
+    // Its complaints show in the test's log.
+    makeTree.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORVEK_WINSTUB"), QStringLiteral(ORVEK_WINSTUB));
     makeTree.setProcessEnvironment(environment);
-    makeTree.start(QStringLiteral(ORVEK_MAKE_TREE), {dir_.path()});
+    makeTree.start(QStringLiteral(ORVEK_MAKE_TREE), makeTreeOptions + QStringList{dir_.path()});
     if (!makeTree.waitForFinished() || makeTree.exitCode() != 0) {
         return;
     }
@@ -52,6 +54,11 @@ void StandInWindows::setBehaviour(const QString& program, const nlohmann::json& 
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QByteArray::fromStdString(behaviour.dump()));
     }
+}
+
+bool StandInWindows::setControlFile(const QString& name, const QByteArray& bytes) const {
+    QFile file(dir_.filePath(QStringLiteral(".winstubs/") + name));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 bool StandInWindows::processExists(qint64 pid) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -17,7 +18,8 @@ namespace orvek::test {
 // (and so inherited by every child) while the object lives.
 class StandInWindows {
 public:
-    StandInWindows();
+    // makeTreeOptions go to make-tree before the folder, e.g. "--no-rustdesk".
+    explicit StandInWindows(const QStringList& makeTreeOptions = {});
     ~StandInWindows();
 
     bool valid() const { return !variables_.isEmpty(); }
@@ -30,6 +32,10 @@ public:
 
     // Makes a stand-in misbehave; see tools/winstubs/behaviour_override.h.
     void setBehaviour(const QString& program, const nlohmann::json& behaviour) const;
+
+    // Writes .winstubs/<name>, a file that steers a stand-in, such as
+    // "session-id"; false when it cannot be written.
+    [[nodiscard]] bool setControlFile(const QString& name, const QByteArray& bytes) const;
 
     // True while a process with this id exists (a zombie counts).
     static bool processExists(qint64 pid);

@@ -1,23 +1,16 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include "identity_scripts.h"
-#include "powershell_runner.h"
 #include "scoped_variable.h"
-#include "stand_in_windows.h"
+#include "stand_in_process.h"
 
 namespace orvek {
 namespace {
 
+using test::Outcome;
 using test::ScopedVariable;
-using test::StandInWindows;
-
-struct Outcome {
-    int exitCode = -1;
-    QByteArray output;
-};
 
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
@@ -32,30 +25,12 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 // The identity's scripts run in the stand-in exactly as the client sends
 // them, so a script that drifts from the client's text is not recognised.
-class IdentityStandInsTest : public testing::Test {
+class IdentityStandInsTest : public test::PowerShellStandInTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(windows_.valid()); }
-
-    Outcome run(const QStringList& arguments, const QByteArray& input = {}) const {
-        QProcess process;
-        process.start(
-            windows_.variables()["SystemRoot"] + "/System32/WindowsPowerShell/v1.0/powershell.exe",
-            arguments);
-        EXPECT_TRUE(process.waitForStarted());
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished());
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput()};
-    }
-
+    // Sends inputText as the client does: one base64 line.
     Outcome runScript(const QString& script, const QByteArray& inputText) const {
-        return run({"-NoLogo", "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
-                    "-Command", powerShellWrapper(script)},
-                   inputText.toBase64() + '\n');
+        return PowerShellStandInTest::runScript(script, inputText.toBase64() + '\n');
     }
-
-    StandInWindows windows_;
 };
 
 TEST_F(IdentityStandInsTest, SessionQueryAnswersOnlyItsOwnInvocation) {
@@ -65,7 +40,7 @@ TEST_F(IdentityStandInsTest, SessionQueryAnswersOnlyItsOwnInvocation) {
     const Outcome first = run(query);
     EXPECT_EQ(first.exitCode, 0);
     EXPECT_EQ(first.output, "1");
-    writeFile(windows_.root() + "/.winstubs/session-id", "4\n");
+    ASSERT_TRUE(windows_.setControlFile("session-id", "4\n"));
     EXPECT_EQ(run(query).output, "4");
 
     const QStringList nearMisses[] = {

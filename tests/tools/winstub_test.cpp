@@ -2,51 +2,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 
 #include "powershell_runner.h"
-#include "stand_in_windows.h"
+#include "stand_in_process.h"
 
 namespace orvek {
 namespace {
 
-using test::StandInWindows;
+using test::Outcome;
 
-const QStringList kSwitches{"-NoLogo",          "-NoProfile", "-NonInteractive",
-                            "-ExecutionPolicy", "Bypass",     "-Command"};
-
-struct Outcome {
-    int exitCode = -1;
-    QByteArray output;
-};
-
-class WinstubTest : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(windows_.valid()); }
-
-    QString powerShell() const {
-        return windows_.variables()["SystemRoot"] +
-               "/System32/WindowsPowerShell/v1.0/powershell.exe";
-    }
-
-    // Runs the stand-in; standard input ends after the given bytes.
-    Outcome run(const QStringList& arguments, const QByteArray& input) const {
-        QProcess process;
-        process.start(powerShell(), arguments);
-        EXPECT_TRUE(process.waitForStarted());
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished());
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput()};
-    }
-
-    Outcome runScript(const QString& script, const QByteArray& input) const {
-        return run(kSwitches + QStringList{powerShellWrapper(script)}, input);
-    }
-
-    StandInWindows windows_;
-};
+using WinstubTest = test::PowerShellStandInTest;
 
 TEST_F(WinstubTest, WrapperExitCodes) {
     const QString echo = "[Console]::Out.Write($orvekInputText)";

@@ -47,4 +47,11 @@ std::optional<int> BehaviourOverride::apply() const {
     return exitCode.value_or(0);
 }
 
+std::optional<int> applyBehaviour(const std::optional<StandInTree>& tree, const QString& program) {
+    if (!tree) {
+        return std::nullopt;
+    }
+    return BehaviourOverride::load(tree->behaviourFile(program)).apply();
+}
+
 }  // namespace orvek::winstubs

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "stand_in_tree.h"
+
 namespace orvek::winstubs {
 
 // What a test asks of a stand-in through .winstubs/behaviour/<program>.json,
@@ -26,5 +28,10 @@ struct BehaviourOverride {
     // such an object, so a mistyped test setup does not pass unnoticed.
     static BehaviourOverride load(const QString& file);
 };
+
+// Loads and applies the tree's behaviour file for program (as named in
+// .winstubs/behaviour); nullopt, after any delay, when the work goes on.
+// Without a tree there is nothing to override.
+std::optional<int> applyBehaviour(const std::optional<StandInTree>& tree, const QString& program);
 
 }  // namespace orvek::winstubs

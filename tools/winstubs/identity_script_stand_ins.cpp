@@ -179,12 +179,9 @@ std::optional<int> runIdentityScript(const QString& script, const QString& input
         return std::nullopt;
     }
     const auto& [name, work] = known->second;
-    if (tree) {
-        const BehaviourOverride behaviour =
-            BehaviourOverride::load(tree->behaviourFile(QStringLiteral("powershell.exe.") + name));
-        if (const std::optional<int> exitCode = behaviour.apply()) {
-            return exitCode;
-        }
+    if (const std::optional<int> exitCode =
+            applyBehaviour(tree, QStringLiteral("powershell.exe.") + name)) {
+        return exitCode;
     }
     return work(input, tree);
 }

@@ -28,13 +28,11 @@ const std::map<QString, Tool> kTools{
 
 int run(const QString& programPath, const QStringList& arguments) {
     const QString program = QFileInfo(programPath).fileName().toLower();
-    BehaviourOverride behaviour;
     const std::optional<StandInTree> tree = StandInTree::containing(programPath);
     if (tree) {
         tree->logCall(program, arguments);
-        behaviour = BehaviourOverride::load(tree->behaviourFile(program));
     }
-    if (const std::optional<int> exitCode = behaviour.apply()) {
+    if (const std::optional<int> exitCode = applyBehaviour(tree, program)) {
         return *exitCode;
     }
     const auto tool = kTools.find(program);

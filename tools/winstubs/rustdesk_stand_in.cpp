@@ -1,20 +1,9 @@
 #include "rustdesk_stand_in.h"
 
-#include <QFile>
-
 #include "bad_invocation.h"
 #include "standard_streams.h"
 
 namespace orvek::winstubs {
-
-namespace {
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-}  // namespace
 
 int runRustDesk(const QStringList& arguments, const std::optional<StandInTree>& tree) {
     if (arguments.isEmpty()) {
@@ -25,9 +14,9 @@ int runRustDesk(const QStringList& arguments, const std::optional<StandInTree>& 
         return kBadInvocation;
     }
     if (tree) {
-        const QString idFile = tree->root() + QStringLiteral("/.winstubs/rustdesk-id");
-        writeStdout(contentOf(idFile));
-        writeStderr(contentOf(idFile + QStringLiteral(".stderr")));
+        writeStdout(tree->readControlFile(QStringLiteral("rustdesk-id")).value_or(QByteArray()));
+        writeStderr(
+            tree->readControlFile(QStringLiteral("rustdesk-id.stderr")).value_or(QByteArray()));
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "service_control_stand_in.h"
 
-#include <QFile>
+#include <stdexcept>
 
 #include "bad_invocation.h"
 #include "standard_streams.h"
@@ -16,12 +16,13 @@ struct State {
     const char* exitCode;  // WIN32_EXIT_CODE
 };
 
-std::optional<State> stateOf(const QString& stateFile) {
-    QFile file(stateFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+std::optional<State> stateOf(const StandInTree& tree, const QString& service) {
+    const QString stateFile = QStringLiteral("services/") + service;
+    const std::optional<QByteArray> content = tree.readControlFile(stateFile);
+    if (!content) {
         return std::nullopt;
     }
-    const QByteArray state = file.readAll().trimmed();
+    const QByteArray state = content->trimmed();
     if (state == "running") {
         return State{
             "4  RUNNING \r\n                                (STOPPABLE, NOT_PAUSABLE, "
@@ -31,7 +32,7 @@ std::optional<State> stateOf(const QString& stateFile) {
     if (state == "stopped") {
         return State{"1  STOPPED ", "1077  (0x435)"};
     }
-    throw std::runtime_error("bad service state file " + stateFile.toStdString());
+    throw std::runtime_error("bad service state file .winstubs/" + stateFile.toStdString());
 }
 
 }  // namespace
@@ -42,9 +43,7 @@ int runServiceControl(const QStringList& arguments, const std::optional<StandInT
         return kBadInvocation;
     }
     const QByteArray name = arguments.last().toUtf8();
-    const std::optional<State> state =
-        tree ? stateOf(tree->root() + QStringLiteral("/.winstubs/services/") + arguments.last())
-             : std::nullopt;
+    const std::optional<State> state = tree ? stateOf(*tree, arguments.last()) : std::nullopt;
     if (!state) {
         writeStdout(
             "[SC] EnumQueryServicesStatus:OpenService FAILED 1060:\r\n\r\n"

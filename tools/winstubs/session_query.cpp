@@ -1,13 +1,12 @@
 #include "session_query.h"
 
-#include <QFile>
-
 #include "behaviour_override.h"
 #include "standard_streams.h"
 
 namespace orvek::winstubs {
 
 bool isSessionQuery(const QStringList& arguments) {
+    // Kept apart from the client's copy on purpose: an independent check.
     static const QStringList query{
         QStringLiteral("-NoLogo"),
         QStringLiteral("-NoProfile"),
@@ -20,19 +19,13 @@ bool isSessionQuery(const QStringList& arguments) {
 }
 
 int runSessionQuery(const std::optional<StandInTree>& tree) {
-    QByteArray session = "1";
-    if (tree) {
-        const BehaviourOverride behaviour =
-            BehaviourOverride::load(tree->behaviourFile(QStringLiteral("powershell.exe.session")));
-        if (const std::optional<int> exitCode = behaviour.apply()) {
-            return *exitCode;
-        }
-        QFile file(tree->root() + QStringLiteral("/.winstubs/session-id"));
-        if (file.open(QIODevice::ReadOnly)) {
-            session = file.readAll().trimmed();
-        }
+    if (const std::optional<int> exitCode =
+            applyBehaviour(tree, QStringLiteral("powershell.exe.session"))) {
+        return *exitCode;
     }
-    writeStdout(session);
+    const std::optional<QByteArray> session =
+        tree ? tree->readControlFile(QStringLiteral("session-id")) : std::nullopt;
+    writeStdout(session ? session->trimmed() : QByteArray("1"));
     return 0;
 }
 

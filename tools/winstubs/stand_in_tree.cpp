@@ -44,4 +44,12 @@ QString StandInTree::behaviourFile(const QString& program) const {
     return control() + QStringLiteral("/behaviour/") + program + QStringLiteral(".json");
 }
 
+std::optional<QByteArray> StandInTree::readControlFile(const QString& name) const {
+    QFile file(control() + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
 }  // namespace orvek::winstubs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -22,6 +23,10 @@ public:
 
     // .winstubs/behaviour/<program>.json
     QString behaviourFile(const QString& program) const;
+
+    // The bytes of .winstubs/<name>, a file a test writes to steer a stand-in;
+    // nullopt when it cannot be read.
+    std::optional<QByteArray> readControlFile(const QString& name) const;
 
 private:
     explicit StandInTree(QString root) : root_(std::move(root)) {}

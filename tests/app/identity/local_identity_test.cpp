@@ -18,13 +18,16 @@
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
+#include "test_files.h"
 
 namespace orvek {
 namespace {
 
+using test::fileBytes;
 using test::runTask;
 using test::ScopedVariable;
 using test::StandInWindows;
+using test::writeFile;
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
@@ -38,18 +41,6 @@ bool matches(const QString& text, const char* pattern) {
     return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)))
         .match(text)
         .hasMatch();
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
 }
 
 class LocalIdentityTest : public testing::Test {
@@ -291,6 +282,8 @@ TEST_F(LocalIdentityTest, ADocumentThatIsNotUsableHereIsReplaced) {
         {"no session", without("windows_session_id")},
         {"larger than any document", validBytes + QByteArray(70 * 1024, ' ')},
         {"deeply nested", QByteArray(60000, '[')},
+        {"device id nested deeply",
+         with("device_id", "x").replace("\"x\"", QByteArray(20000, '[') + QByteArray(20000, ']'))},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);

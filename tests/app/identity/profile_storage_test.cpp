@@ -8,6 +8,7 @@
 #include "run_task.h"
 
 #include "file_preference_store.h"
+#include "forwarding_preference_store.h"
 
 namespace orvek {
 namespace {
@@ -17,34 +18,28 @@ using test::runTask;
 const ClientProfile kProfile{"+77012345678", "Айгерим", "Ли", "ТОО Орвек"};
 
 // A real file store with hooks where the test interferes.
-class InterferingStore final : public PreferenceStore {
+class InterferingStore final : public test::ForwardingPreferenceStore {
 public:
-    explicit InterferingStore(const QString& path) : inner_(path) {}
+    // The base keeps a reference to file_ and uses it only after file_ is made.
+    explicit InterferingStore(const QString& path)
+        : ForwardingPreferenceStore(file_), file_(path) {}
 
     std::function<bool(const QString& key)> refuseWrite = [](const QString&) { return false; };
     std::function<void()> beforeReload = [] {};
 
-    std::optional<QString> getString(const QString& key) const override {
-        return inner_.getString(key);
-    }
-    std::optional<qint64> getInt(const QString& key) const override { return inner_.getInt(key); }
     QCoro::Task<bool> setString(QString key, QString value) override {
         if (refuseWrite(key)) {
             co_return false;
         }
-        co_return co_await inner_.setString(key, value);
+        co_return co_await file_.setString(key, value);
     }
-    QCoro::Task<bool> setInt(QString key, qint64 value) override {
-        return inner_.setInt(key, value);
-    }
-    QCoro::Task<bool> remove(QString key) override { return inner_.remove(key); }
     QCoro::Task<void> reload() override {
         beforeReload();
-        return inner_.reload();
+        return file_.reload();
     }
 
 private:
-    FilePreferenceStore inner_;
+    FilePreferenceStore file_;
 };
 
 // The failure's message, or an empty text when the call succeeded.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
 
 #include "app_client_registration.h"
 #include "curl_http_client.h"
-#include "dev_server_run.h"
+#include "devserver_process.h"
 #include "file_preference_store.h"
 #include "qt_environment.h"
 #include "qt_process_launcher.h"
@@ -15,11 +18,37 @@ namespace {
 
 using test::runTask;
 
+// The development server on free loopback ports, with a fresh data folder.
+class DevServer {
+public:
+    bool started() const { return process_.started(); }
+    QString requestOrigin() const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(process_.requestPort());
+    }
+
+    // A call to the admin interface: POST with a body, GET without. The
+    // reply's JSON, null when the call failed.
+    nlohmann::json admin(const std::string& path,
+                         const nlohmann::json& body = nlohmann::json()) const {
+        httplib::Client client("127.0.0.1", process_.adminPort());
+        const httplib::Result result =
+            body.is_null() ? client.Get(path) : client.Post(path, body.dump(), "application/json");
+        if (!result) {
+            return nullptr;
+        }
+        return nlohmann::json::parse(result->body, nullptr, false);
+    }
+
+private:
+    test::TemporaryFolder folder_;
+    test::DevServerProcess process_{folder_.path() / "data", folder_.path() / "server.log"};
+};
+
 // The client's registration, wired as in the application, against the
 // development server.
 TEST(RegistrationEndToEndTest, DevelopmentServerAcceptsThenRevokes) {
     test::StandInWindows windows;
-    test::DevServerRun server;
+    DevServer server;
     ASSERT_TRUE(windows.valid());
     ASSERT_TRUE(server.started());
     const nlohmann::json pending =

@@ -12,6 +12,7 @@
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
+#include "test_files.h"
 #include "windows_path.h"
 
 namespace orvek {
@@ -21,6 +22,7 @@ using namespace std::chrono_literals;
 using test::runTask;
 using test::ScopedVariable;
 using test::StandInWindows;
+using test::writeFile;
 
 constexpr char kCompleteSetup[] = R"({
     "ready": true, "configuration_version": 4, "configuration_scope": "LocalSystem",
@@ -30,13 +32,6 @@ constexpr char kCompleteSetup[] = R"({
 
 QCoro::Task<bool> answer(bool known) {
     co_return known;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
 }
 
 // The agent against a stand-in tree with the installed stand-in RustDesk,

@@ -17,6 +17,7 @@
 #include "curl_http_client.h"
 #include "engine_window_channel.h"
 #include "file_preference_store.h"
+#include "forwarding_preference_store.h"
 #include "local_identity.h"
 #include "loopback_server.h"
 #include "method_channel.h"
@@ -25,6 +26,7 @@
 #include "qt_environment.h"
 #include "qt_process_launcher.h"
 #include "queued_messenger.h"
+#include "run_task.h"
 #include "rustdesk_agent.h"
 #include "service_backend.h"
 #include "stand_in_windows.h"
@@ -40,43 +42,27 @@ bool waitFor(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, 5000);
 }
 
-// Runs the save to its end. QCoro::waitFor() alone never returns when the
-// task throws, so the failure is caught inside and handed back.
+// Runs the save to its end; its failure, or null.
 std::exception_ptr save(ClientShell& shell, ClientProfile profile) {
-    std::exception_ptr failure;
-    QCoro::waitFor([](ClientShell& target, ClientProfile candidate,
-                      std::exception_ptr& out) -> QCoro::Task<void> {
-        try {
-            co_await target.saveProfile(std::move(candidate));
-        } catch (...) {
-            out = std::current_exception();
-        }
-    }(shell, std::move(profile), failure));
-    return failure;
+    try {
+        test::runTask(shell.saveProfile(std::move(profile)));
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
 }
 
 // The real preference file, whose first reload waits until the test lets
 // it go: the shell's profile then arrives after the identity.
-class HeldReloadStore final : public PreferenceStore {
+class HeldReloadStore final : public test::ForwardingPreferenceStore {
 public:
-    explicit HeldReloadStore(PreferenceStore& store) : store_(store) {}
+    using ForwardingPreferenceStore::ForwardingPreferenceStore;
 
     void release() {
         released_ = true;
         change_.notify();
     }
 
-    std::optional<QString> getString(const QString& key) const override {
-        return store_.getString(key);
-    }
-    std::optional<qint64> getInt(const QString& key) const override { return store_.getInt(key); }
-    QCoro::Task<bool> setString(QString key, QString value) override {
-        return store_.setString(std::move(key), std::move(value));
-    }
-    QCoro::Task<bool> setInt(QString key, qint64 value) override {
-        return store_.setInt(std::move(key), value);
-    }
-    QCoro::Task<bool> remove(QString key) override { return store_.remove(std::move(key)); }
     QCoro::Task<void> reload() override {
         if (!held_) {
             held_ = true;
@@ -84,11 +70,10 @@ public:
                 co_await change_.next(QDeadlineTimer(QDeadlineTimer::Forever));
             }
         }
-        co_await store_.reload();
+        co_await inner().reload();
     }
 
 private:
-    PreferenceStore& store_;
     ChangeWait change_;
     bool held_ = false;
     bool released_ = false;
