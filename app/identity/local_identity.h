@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "client_credentials.h"
 #include "environment.h"
 #include "http_client.h"
 #include "local_client_identity.h"
@@ -29,7 +30,7 @@ struct LocalIdentityLimits {
 // first use and shared, pending or finished, by every caller after it, a
 // failed one included, until retrySecureIdentity() empties both. So the
 // identity is created at most once per process between retries.
-class LocalIdentity {
+class LocalIdentity final : public ClientCredentials {
 public:
     struct Services {
         ProcessLauncher& launcher;
@@ -40,7 +41,7 @@ public:
     // The services must outlive every load and query started, even past
     // this object.
     explicit LocalIdentity(Services services, LocalIdentityLimits limits = {});
-    ~LocalIdentity();
+    ~LocalIdentity() override;
     LocalIdentity(const LocalIdentity&) = delete;
     LocalIdentity& operator=(const LocalIdentity&) = delete;
 
@@ -49,7 +50,7 @@ public:
     QCoro::Task<QString> deviceId();
     QCoro::Task<QString> clientToken();
     // The headers of every request-server call: "X-Client-Token".
-    QCoro::Task<HttpHeaders> clientHeaders();
+    QCoro::Task<HttpHeaders> clientHeaders() override;
 
     // The Windows session number of this process, or -1 when it could not
     // be found out. Never throws.

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app_client_registration.h"
+#include "centred_box.h"
 #include "identity_failed_card.h"
 #include "kz_phone.h"
 #include "local_identity.h"
@@ -235,8 +236,7 @@ QWidget* ClientShell::buildScreen(ShellScreen screen) {
             auto* card = new IdentityFailedCard(state_.identityError.value_or(QString()));
             connect(card, &IdentityFailedCard::retryRequested, this,
                     &ClientShell::retrySecureIdentity);
-            // The same centred, framed box as the update notices.
-            view = updateGate(card);
+            view = centredBox(card);
             view->setObjectName(QStringLiteral("identityFailedView"));
             break;
         }

@@ -389,7 +389,7 @@ TEST_F(ClientShellTest, AFailedIdentityOffersARetryThatAsksForTheSessionAgain) {
                   "RDS-сеанса на данном компьютере. Проверьте доступ к папке LOCALAPPDATA, "
                   "разрешите запуск Windows PowerShell и работу DPAPI, затем нажмите «Повторить». "
                   "Если ошибка сохраняется, обратитесь к системному администратору."));
-    auto* box = shell_->findChild<QWidget*>(QStringLiteral("updateGateBox"));
+    auto* box = shell_->findChild<QWidget*>(QStringLiteral("centredBoxFrame"));
     ASSERT_NE(box, nullptr);
     EXPECT_LE(box->width(), 680);
     auto* retry = shell_->findChild<QAbstractButton*>(QStringLiteral("identityRetry"));

@@ -14,7 +14,7 @@ TEST(UpdateGate, CentresOneBoxOfAtMost680Pixels) {
     auto* content =
         new QLabel(QStringLiteral("Проверяем обязательное обновление ORVEK Service..."));
     std::unique_ptr<QWidget> gate(updateGate(content));
-    auto* box = gate->findChild<OrvekPanel*>(QStringLiteral("updateGateBox"));
+    auto* box = gate->findChild<OrvekPanel*>(QStringLiteral("centredBoxFrame"));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isAncestorOf(content));
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http_client.h"
-#include "local_identity.h"
+#include "client_credentials.h"
 #include "service_endpoints.h"
 #include "settings.h"
 
@@ -39,9 +39,9 @@ struct ServiceFailures {
 // endpoint's function builds on callJson().
 class ServiceBackend {
 public:
-    // The HTTP client and the identity must outlive the backend and every
+    // The HTTP client and the credentials must outlive the backend and every
     // call it starts.
-    ServiceBackend(HttpClient& http, LocalIdentity& identity, const Settings& settings,
+    ServiceBackend(HttpClient& http, ClientCredentials& credentials, const Settings& settings,
                    ServiceEndpoints endpoints = {});
 
     const ServiceEndpoints& endpoints() const { return endpoints_; }
@@ -55,8 +55,8 @@ public:
     QUrl serviceTileAddress(int tile) const;
 
     // The decoded JSON body of a reply with a status from 200 to 299;
-    // otherwise throws what failures gives. A LocalIdentityFailure from the
-    // client headers reaches the caller unchanged.
+    // otherwise throws what failures gives. A failure of the client
+    // credentials reaches the caller unchanged.
     QCoro::Task<nlohmann::json> callJson(ServiceEndpoint endpoint, ServiceCall call,
                                          ServiceFailures failures);
 
@@ -65,7 +65,7 @@ private:
     const QString& origin(ServiceOrigin origin) const;
 
     HttpClient& http_;
-    LocalIdentity& identity_;
+    ClientCredentials& credentials_;
     QString requestOrigin_;
     QString websiteOrigin_;
     ServiceEndpoints endpoints_;

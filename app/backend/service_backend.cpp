@@ -28,10 +28,10 @@ QByteArray encodedQuery(const QStringList& keys, const QStringList& values) {
 
 }  // namespace
 
-ServiceBackend::ServiceBackend(HttpClient& http, LocalIdentity& identity, const Settings& settings,
+ServiceBackend::ServiceBackend(HttpClient& http, ClientCredentials& credentials, const Settings& settings,
                                ServiceEndpoints endpoints)
     : http_(http),
-      identity_(identity),
+      credentials_(credentials),
       requestOrigin_(withoutTrailingSlash(settings.requestOrigin)),
       websiteOrigin_(withoutTrailingSlash(settings.websiteOrigin)),
       endpoints_(std::move(endpoints)) {
@@ -90,7 +90,7 @@ QCoro::Task<nlohmann::json> ServiceBackend::callJson(ServiceEndpoint endpoint, S
 QCoro::Task<HttpResponse> ServiceBackend::send(ServiceEndpoint endpoint, ServiceCall call) {
     HttpHeaders headers;
     if (endpoint.origin == ServiceOrigin::requestServer) {
-        headers = co_await identity_.clientHeaders();
+        headers = co_await credentials_.clientHeaders();
     }
     headers += endpoint.extraHeaders;
     const QUrl url = address(endpoint, call.query);
