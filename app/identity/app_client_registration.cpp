@@ -1,7 +1,6 @@
 #include "app_client_registration.h"
 
 #include <QLoggingCategory>
-#include <QScopeGuard>
 
 #include "app_version.h"
 #include "json_decode.h"
@@ -29,8 +28,6 @@ AppClientRegistration::AppClientRegistration(Services services) : services_(std:
 
 QCoro::Task<void> AppClientRegistration::registerAppClient(ClientProfile profile,
                                                            RegistrationOptions options) {
-    ++runningInBackground_;
-    const auto finished = qScopeGuard([this] { --runningInBackground_; });
     try {
         co_await sendRegistration(std::move(profile), std::move(options));
     } catch (const std::exception& failure) {

@@ -46,23 +46,19 @@ public:
 
     explicit AppClientRegistration(Services services);
 
-    // In the background: never fails, shows and changes nothing on failure.
+    // In the background (its caller starts it in the task scope): never
+    // fails, shows and changes nothing on failure.
     QCoro::Task<void> registerAppClient(ClientProfile profile, RegistrationOptions options = {});
     // Before a call that needs it: throws ClientRegistrationFailure with the
     // message to show.
     QCoro::Task<void> ensureAppClientRegistered(ClientProfile profile,
                                                 RegistrationOptions options = {});
 
-    // Background registrations still running. Their owner lets the services
-    // go only once there are none.
-    int runningInBackground() const { return runningInBackground_; }
-
 private:
     QCoro::Task<void> sendRegistration(ClientProfile profile, RegistrationOptions options);
     QCoro::Task<void> storePushStartingPoint(nlohmann::json reply);
 
     Services services_;
-    int runningInBackground_ = 0;
 };
 
 }  // namespace orvek

@@ -26,7 +26,7 @@ struct LocalIdentity::Parts {
 };
 
 LocalIdentity::LocalIdentity(Services services, LocalIdentityLimits limits)
-    : parts_(std::make_shared<Parts>(services, limits)) {
+    : tasks_(services.tasks), parts_(std::make_shared<Parts>(services, limits)) {
 }
 
 LocalIdentity::~LocalIdentity() = default;
@@ -36,7 +36,7 @@ QCoro::Task<LocalClientIdentity> LocalIdentity::localClientIdentity() {
         QPromise<LocalClientIdentity> promise;
         promise.start();
         identity_ = promise.future();
-        loadIdentity(parts_, sessionFuture(), std::move(promise));
+        tasks_.start(loadIdentity(parts_, sessionFuture(), std::move(promise)));
     }
     const QFuture<LocalClientIdentity> identity = *identity_;
     co_return co_await identity;
@@ -92,7 +92,7 @@ QFuture<int> LocalIdentity::sessionFuture() {
         QPromise<int> promise;
         promise.start();
         session_ = promise.future();
-        querySession(parts_, std::move(promise));
+        tasks_.start(querySession(parts_, std::move(promise)));
     }
     return *session_;
 }

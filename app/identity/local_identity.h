@@ -14,6 +14,7 @@
 #include "powershell_runner.h"
 #include "preference_store.h"
 #include "process_launcher.h"
+#include "task_scope.h"
 #include "windows_session.h"
 
 namespace orvek {
@@ -36,10 +37,12 @@ public:
         ProcessLauncher& launcher;
         const Environment& environment;
         PreferenceStore& preferences;
+        // The loads and queries run here, shared by every caller.
+        TaskScope& tasks;
     };
 
     // The services must outlive every load and query started, even past
-    // this object.
+    // this object: the task scope's close() sees them end.
     explicit LocalIdentity(Services services, LocalIdentityLimits limits = {});
     ~LocalIdentity() override;
     LocalIdentity(const LocalIdentity&) = delete;
@@ -63,13 +66,14 @@ public:
 private:
     struct Parts;
 
-    // Started, never awaited: each ends by fulfilling its promise.
+    // Started in the task scope: each ends by fulfilling its promise.
     static QCoro::Task<void> querySession(std::shared_ptr<Parts> parts, QPromise<int> promise);
     static QCoro::Task<void> loadIdentity(std::shared_ptr<Parts> parts, QFuture<int> session,
                                           QPromise<LocalClientIdentity> promise);
 
     QFuture<int> sessionFuture();
 
+    TaskScope& tasks_;
     std::shared_ptr<Parts> parts_;
     std::optional<QFuture<LocalClientIdentity>> identity_;
     std::optional<QFuture<int>> session_;

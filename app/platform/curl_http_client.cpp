@@ -1,5 +1,6 @@
 #include "curl_http_client.h"
 
+#include "cancelled.h"
 #include "curl_transfer.h"
 #include "http_failure.h"
 
@@ -33,6 +34,9 @@ QCoro::Task<HttpResponse> CurlHttpClient::postMultipart(QUrl url, HttpHeaders he
 
 QCoro::Task<HttpResponse> CurlHttpClient::exchange(std::unique_ptr<CurlTransfer> transfer,
                                                    QDeadlineTimer deadline) {
+    if (closed_) {
+        throw Cancelled();
+    }
     if (deadline.hasExpired()) {
         throw HttpTimeout();
     }
@@ -40,6 +44,11 @@ QCoro::Task<HttpResponse> CurlHttpClient::exchange(std::unique_ptr<CurlTransfer>
     // Nothing of the client is touched from here on.
     co_await transfer->end(deadline);
     co_return transfer->response();
+}
+
+void CurlHttpClient::close() {
+    closed_ = true;
+    multi_.abandonAll();
 }
 
 }  // namespace orvek

@@ -13,8 +13,8 @@ class CurlTransfer;
 // request carries exactly the caller's headers and what HTTP itself needs;
 // the transport adds no "User-Agent", "Accept" or "Expect" of its own. Each
 // call's deadline covers the whole exchange, from connecting to the last
-// byte of the body. Calls still running when the client goes end with
-// HttpFailure.
+// byte of the body. Calls still running when the client closes or goes end
+// with Cancelled, and so does every call after close().
 class CurlHttpClient final : public HttpClient {
 public:
     // A larger response ends the call with HttpFailure instead of taking memory.
@@ -29,6 +29,9 @@ public:
                                             std::vector<MultipartPart> parts,
                                             QDeadlineTimer deadline) override;
 
+    // Ends every running call and refuses new ones: the application is closing.
+    void close();
+
 private:
     // Runs the transfer to its end; the client may be gone by then.
     QCoro::Task<HttpResponse> exchange(std::unique_ptr<CurlTransfer> transfer,
@@ -36,6 +39,7 @@ private:
 
     CurlMulti multi_;
     qint64 maxResponseBytes_;
+    bool closed_ = false;
 };
 
 }  // namespace orvek

@@ -20,13 +20,17 @@ CurlMulti::CurlMulti() {
 }
 
 CurlMulti::~CurlMulti() {
+    abandonAll();
+    if (multi_) {
+        curl_multi_cleanup(multi_);
+    }
+}
+
+void CurlMulti::abandonAll() {
     // Copied: remove() changes the set.
     for (CurlTransfer* transfer : std::set<CurlTransfer*>(running_)) {
         remove(*transfer);
         transfer->abandon();
-    }
-    if (multi_) {
-        curl_multi_cleanup(multi_);
     }
 }
 

@@ -34,6 +34,8 @@ public:
     void add(CurlTransfer& transfer);
     // Takes a running transfer out; nothing happens to it afterwards.
     void remove(CurlTransfer& transfer);
+    // Takes every running transfer out; each ends as abandoned.
+    void abandonAll();
 
 private:
     // Made with the first transfer; false when it cannot be.

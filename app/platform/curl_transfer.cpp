@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "cancelled.h"
 #include "curl_multi.h"
 #include "http_failure.h"
 
@@ -178,7 +179,7 @@ QCoro::Task<void> CurlTransfer::end(QDeadlineTimer deadline) {
 
 HttpResponse CurlTransfer::response() const {
     if (abandoned_) {
-        throw HttpFailure("HTTP client closed during the call");
+        throw Cancelled();
     }
     if (!result_ || *result_ == CURLE_OPERATION_TIMEDOUT) {
         throw HttpTimeout();

@@ -48,8 +48,9 @@ public:
     // Until the transfer has ended or the deadline has passed; a transfer
     // still running then leaves its multi.
     QCoro::Task<void> end(QDeadlineTimer deadline);
-    // The whole response. Throws HttpTimeout when the deadline passed first,
-    // HttpFailure for every other end without a complete response.
+    // The whole response. Throws Cancelled when its multi let it go,
+    // HttpTimeout when the deadline passed first, HttpFailure for every other
+    // end without a complete response.
     HttpResponse response() const;
 
 private:
@@ -95,7 +96,7 @@ private:
     CurlMulti* multi_ = nullptr;
     // Curl's word once the transfer has ended.
     std::optional<CURLcode> result_;
-    // The multi went while the transfer ran.
+    // The multi let it go while it ran: the client closed or went.
     bool abandoned_ = false;
     ChangeWait change_;
 };

@@ -7,13 +7,11 @@
 
 namespace orvek {
 
-namespace {
-
 using engine::MethodReply;
 
 // The one reply to an outgoing call. The messenger drops the reply callback
 // when the other side never answers; the promise must still complete then.
-class PendingReply {
+class EngineWindowChannel::PendingReply {
 public:
     PendingReply() { promise_.start(); }
     ~PendingReply() { deliver(MethodReply::notImplemented()); }
@@ -36,8 +34,10 @@ private:
     bool delivered_ = false;
 };
 
-// Runs the handler for one incoming call and sends what it answers. Nobody
-// awaits this task, so nothing may escape it.
+namespace {
+
+// Runs the handler for one incoming call and sends what it answers; a
+// failure is answered, never thrown.
 QCoro::Task<void> answer(WindowChannel::CallHandler handler, engine::MethodCall call,
                          engine::MethodResultCallback result) {
     MethodReply reply;
@@ -51,26 +51,41 @@ QCoro::Task<void> answer(WindowChannel::CallHandler handler, engine::MethodCall 
 
 }  // namespace
 
-EngineWindowChannel::EngineWindowChannel(engine::BinaryMessenger& messenger)
-    : channel_(messenger, "orvek_window") {
+EngineWindowChannel::EngineWindowChannel(engine::BinaryMessenger& messenger, TaskScope& tasks)
+    : channel_(messenger, "orvek_window"), tasks_(tasks) {
 }
 
 void EngineWindowChannel::setCallHandler(CallHandler handler) {
-    if (!handler) {
+    if (!handler || closed_) {
         channel_.setMethodCallHandler({});
         return;
     }
     channel_.setMethodCallHandler(
-        [handler = std::move(handler)](const engine::MethodCall& call,
-                                       engine::MethodResultCallback result) {
-            answer(handler, call, std::move(result));
+        [this, handler = std::move(handler)](const engine::MethodCall& call,
+                                             engine::MethodResultCallback result) {
+            tasks_.start(answer(handler, call, std::move(result)));
         });
+}
+
+void EngineWindowChannel::close() {
+    closed_ = true;
+    channel_.setMethodCallHandler({});
+    for (const std::weak_ptr<PendingReply>& waiting : std::exchange(pending_, {})) {
+        if (const auto pending = waiting.lock()) {
+            pending->deliver(MethodReply::notImplemented());
+        }
+    }
 }
 
 QCoro::Task<MethodReply> EngineWindowChannel::invoke(QString method,
                                                      engine::EncodableValue argument) {
+    if (closed_) {
+        co_return MethodReply::notImplemented();
+    }
     auto pending = std::make_shared<PendingReply>();
     const QFuture<MethodReply> reply = pending->future();
+    std::erase_if(pending_, [](const std::weak_ptr<PendingReply>& p) { return p.expired(); });
+    pending_.push_back(pending);
     // Only the callback holds the pending reply, so dropping the callback
     // completes it.
     channel_.invokeMethod(method.toStdString(), std::move(argument),

@@ -25,6 +25,9 @@ public:
     QCoro::Task<std::optional<int>> waitForExit(QDeadlineTimer deadline) override;
     void kill() override;
 
+    // For the launcher, which kills what still runs when it closes.
+    QProcess& process() { return process_; }
+
 private:
     using Condition = bool (QtChildProcess::*)() const;
 

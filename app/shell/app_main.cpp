@@ -2,12 +2,14 @@
 // view's root container ready, before the first frame.
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <exception>
 #include <memory>
 
 #include "app_context.h"
-#include "engine_window_channel.h"
+#include "app_services.h"
+#include "client_shell.h"
 #include "file_preference_store.h"
 #include "orvek_windows_app.h"
 #include "qt_environment.h"
@@ -18,16 +20,18 @@ Q_LOGGING_CATEGORY(lcEntry, "orvek.entry")
 extern "C" Q_DECL_EXPORT void orvek_app_main(orvek::engine::AppContext* context) {
     // Nothing may unwind into the engine.
     try {
+        auto services = std::make_shared<orvek::AppServices>(
+            orvek::buildSettings(),
+            std::make_unique<orvek::FilePreferenceStore>(
+                orvek::FilePreferenceStore::userFilePath(orvek::QtEnvironment())),
+            context->messenger());
+
         QWidget* container = context->rootContainer();
-        auto preferences = std::make_unique<orvek::FilePreferenceStore>(
-            orvek::FilePreferenceStore::userFilePath(orvek::QtEnvironment()));
-        auto channel = std::make_unique<orvek::EngineWindowChannel>(context->messenger());
-        auto* app = new orvek::OrvekWindowsApp(
-            orvek::buildSettings(), std::move(preferences), std::move(channel),
+        auto* app = new orvek::OrvekWindowsApp(container);
+        app->setScreen(new orvek::ClientShell(services->shellServices(
             [context](std::function<void()> callback) {
                 context->addPostFrameCallback(std::move(callback));
-            },
-            container);
+            })));
         auto* layout = container->layout();
         if (layout == nullptr) {
             layout = new QVBoxLayout(container);
@@ -35,6 +39,14 @@ extern "C" Q_DECL_EXPORT void orvek_app_main(orvek::engine::AppContext* context)
         }
         layout->addWidget(app);
         app->show();
+
+        // The screens go first, so that nothing is shown or answered any
+        // more; then the services end their work and go.
+        context->setShutdownCallback(
+            [app = QPointer<QWidget>(app), services = std::move(services)]() mutable {
+                delete app.data();
+                services.reset();
+            });
     } catch (const std::exception& error) {
         qCCritical(lcEntry) << "application start failed:" << error.what();
     }

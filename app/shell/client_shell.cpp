@@ -16,6 +16,7 @@
 #include "required_update_gate.h"
 #include "shell_pages.h"
 #include "side_nav.h"
+#include "task_scope.h"
 #include "update_gate.h"
 #include "window_channel.h"
 
@@ -30,16 +31,17 @@ ClientShell::ClientShell(Services services, ClientShellTimings timings, QWidget*
     layout->setContentsMargins(0, 0, 0, 0);
 
     updateTimer_.setInterval(timings_.updatePollInterval);
-    connect(&updateTimer_, &QTimer::timeout, this, [this] { checkForUpdates(false); });
+    connect(&updateTimer_, &QTimer::timeout, this,
+            [this] { services_.tasks.start(checkForUpdates(false)); });
 
     // The handler is removed in dispose(), before this object goes away.
     services_.windowChannel.setCallHandler(
         [this](engine::MethodCall call) { return handleNativeWindowCommand(std::move(call)); });
-    loadProfile();
+    services_.tasks.start(loadProfile());
     services_.addPostFrameCallback([self = QPointer<ClientShell>(this)] {
         if (self) {
             self->startUpdatePolling();
-            self->runStartupChecks();
+            self->services_.tasks.start(self->runStartupChecks());
         }
     });
     build();
@@ -140,11 +142,11 @@ QCoro::Task<void> ClientShell::initializeSecureIdentity() {
 
 void ClientShell::retrySecureIdentity() {
     services_.identity.retrySecureIdentity();
-    initializeSecureIdentity();
+    services_.tasks.start(initializeSecureIdentity());
 }
 
 void ClientShell::registerInBackground() {
-    services_.registration.registerAppClient(state_.profile);
+    services_.tasks.start(services_.registration.registerAppClient(state_.profile));
 }
 
 void ClientShell::startUpdatePolling() {
@@ -207,6 +209,7 @@ void ClientShell::build() {
         // Now rather than on the next turn of the event loop, which would
         // leave one frame without a screen.
         view_->show();
+        emit screenShown(screen);
     }
     if (sideNav_ != nullptr) {
         sideNav_->setSelectedIndex(state_.selectedPage);
@@ -256,7 +259,8 @@ QWidget* ClientShell::buildWorkLayout() {
 
     auto* nav = new SideNav;
     connect(nav, &SideNav::pageSelected, this, &ClientShell::selectPage);
-    connect(nav, &SideNav::updateCheckRequested, this, [this] { checkForUpdates(true); });
+    connect(nav, &SideNav::updateCheckRequested, this,
+            [this] { services_.tasks.start(checkForUpdates(true)); });
     row->addWidget(nav);
 
     auto* holder = new QWidget;

@@ -16,6 +16,7 @@ class AppClientRegistration;
 class LocalIdentity;
 class PreferenceStore;
 class SideNav;
+class TaskScope;
 class WindowChannel;
 
 // The spine of the application: owns the customer's profile, runs the startup
@@ -33,6 +34,9 @@ class WindowChannel;
 // after the first frame. The profile is registered in the background once
 // both the identity and a non-empty profile are there (by whichever of the
 // two comes last) and after every save.
+//
+// Every step is started in the task scope and may outlive the shell: after
+// each await it checks its QPointer and drops the rest when the shell is gone.
 class ClientShell : public QWidget {
     Q_OBJECT
 
@@ -44,6 +48,8 @@ public:
         std::function<void(std::function<void()>)> addPostFrameCallback;
         LocalIdentity& identity;
         AppClientRegistration& registration;
+        // Every step that nobody awaits runs here; the services outlive it.
+        TaskScope& tasks;
     };
 
     explicit ClientShell(Services services, ClientShellTimings timings = {},
@@ -61,6 +67,8 @@ public:
 
 signals:
     void profileChanged(const orvek::ClientProfile& profile);
+    // Another full-window screen has replaced the one shown.
+    void screenShown(orvek::ShellScreen screen);
 
 private:
     QCoro::Task<void> loadProfile();

@@ -25,6 +25,12 @@ public:
 
     // Runs the callback once, after the next frame has been drawn.
     virtual void addPostFrameCallback(std::function<void()> callback) = 0;
+
+    // Runs the callback once when the engine goes, before the root container
+    // and its widgets, while the messenger still works and the event loop
+    // can still be run: the application ends its work there. A later call
+    // replaces the callback.
+    virtual void setShutdownCallback(std::function<void()> callback) = 0;
 };
 
 // Signature of the application library's entry point (extern "C").

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <utility>
 
 #include "app_context.h"
 
@@ -29,6 +30,12 @@ public:
     void addPostFrameCallback(std::function<void()> callback) override {
         postFrameSink_(std::move(callback));
     }
+    void setShutdownCallback(std::function<void()> callback) override {
+        shutdown_ = std::move(callback);
+    }
+
+    // For the view controller, once: the callback goes with the call.
+    std::function<void()> takeShutdownCallback() { return std::exchange(shutdown_, {}); }
 
 private:
     QPointer<QWidget> rootContainer_;
@@ -36,6 +43,7 @@ private:
     const FacilityRegistry& facilities_;
     const std::vector<std::string>& arguments_;
     PostFrameSink postFrameSink_;
+    std::function<void()> shutdown_;
 };
 
 }  // namespace orvek::engine

@@ -50,8 +50,13 @@ QtViewController::QtViewController(int width, int height, std::unique_ptr<QtEngi
 }
 
 QtViewController::~QtViewController() {
-    // The application's widgets go first: they may still use the context and
-    // the messenger while they are destroyed.
+    // The application ends its work first, then its widgets go: both may
+    // still use the context and the messenger.
+    if (context_) {
+        if (auto shutdown = context_->takeShutdownCallback()) {
+            runGuarded("application shutdown", shutdown);
+        }
+    }
     delete rootContainer_.data();
 }
 

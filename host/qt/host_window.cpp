@@ -15,6 +15,13 @@ HostWindow::HostWindow(engine::EngineProject project) : project_(std::move(proje
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
+HostWindow::~HostWindow() {
+    if (QWindow* window = windowHandle()) {
+        window->removeEventFilter(this);
+    }
+    controller_.reset();
+}
+
 bool HostWindow::open(const QString& title, QPoint origin, QSize size) {
     setWindowTitle(title);
     // Qt scales logical pixels for the screen itself.

@@ -23,6 +23,9 @@ namespace orvek::host {
 class HostWindow final : public QWidget, public HostWindowActions {
 public:
     explicit HostWindow(engine::EngineProject project);
+    // The engine and the application go first, while the channel and the
+    // tray they may still call are whole.
+    ~HostWindow() override;
 
     // Creates the engine and its view and the channel. False
     // when the engine or its view cannot be made; the window stays hidden.

@@ -11,6 +11,7 @@
 #include "qt_process_launcher.h"
 #include "service_backend.h"
 #include "stand_in_windows.h"
+#include "task_scope.h"
 
 namespace orvek::test {
 
@@ -20,6 +21,8 @@ namespace orvek::test {
 class ServiceFixture : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(windows_.valid()); }
+    // Work still running ends before the services go.
+    void TearDown() override { EXPECT_TRUE(tasks_.close(QDeadlineTimer(10000))); }
 
     // Starts the server and the backend on it, with these time limits.
     void startServer(ServiceEndpoints endpoints = {}) {
@@ -33,12 +36,13 @@ protected:
 
     ServiceBackend& backend() { return *backend_; }
 
+    TaskScope tasks_;
     StandInWindows windows_;
     LoopbackServer server_;
     QtProcessLauncher launcher_;
     QtEnvironment environment_;
     FilePreferenceStore preferences_{FilePreferenceStore::userFilePath(environment_)};
-    LocalIdentity identity_{{launcher_, environment_, preferences_}};
+    LocalIdentity identity_{{launcher_, environment_, preferences_, tasks_}};
     CurlHttpClient http_;
     std::unique_ptr<ServiceBackend> backend_;
 };

@@ -10,6 +10,7 @@
 #include "local_identity.h"
 #include "qt_environment.h"
 #include "qt_process_launcher.h"
+#include "task_scope.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
     orvek::QtEnvironment environment;
     orvek::QtProcessLauncher launcher;
     orvek::FilePreferenceStore preferences(orvek::FilePreferenceStore::userFilePath(environment));
-    orvek::LocalIdentity identity({launcher, environment, preferences});
-    return QCoro::waitFor(loadOnce(identity));
+    orvek::TaskScope tasks;
+    orvek::LocalIdentity identity({launcher, environment, preferences, tasks});
+    const int result = QCoro::waitFor(loadOnce(identity));
+    tasks.close(QDeadlineTimer(5000));
+    return result;
 }

@@ -46,11 +46,13 @@ bool matches(const QString& text, const char* pattern) {
 class LocalIdentityTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(windows_.valid()); }
+    // Loads still running end before the services go.
+    void TearDown() override { EXPECT_TRUE(tasks_.close(QDeadlineTimer(10s))); }
 
     // A new set of caches, as a new client process has.
     std::unique_ptr<LocalIdentity> newIdentity(LocalIdentityLimits limits = {}) {
         return std::make_unique<LocalIdentity>(
-            LocalIdentity::Services{launcher_, environment_, preferences_}, limits);
+            LocalIdentity::Services{launcher_, environment_, preferences_, tasks_}, limits);
     }
 
     LocalClientIdentity load(LocalIdentityLimits limits = {}) {
@@ -117,6 +119,7 @@ protected:
     }
 
     StandInWindows windows_;
+    TaskScope tasks_;
     QtProcessLauncher launcher_;
     QtEnvironment environment_;
     FilePreferenceStore preferences_{FilePreferenceStore::userFilePath(environment_)};

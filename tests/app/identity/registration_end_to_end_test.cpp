@@ -12,6 +12,7 @@
 #include "run_task.h"
 #include "rustdesk_agent.h"
 #include "stand_in_windows.h"
+#include "task_scope.h"
 
 namespace orvek {
 namespace {
@@ -55,10 +56,11 @@ TEST(RegistrationEndToEndTest, DevelopmentServerAcceptsThenRevokes) {
         server.admin("/admin/push", {{"title", "Скидки"}, {"body", "до конца недели"}});
     ASSERT_TRUE(pending.contains("id")) << pending.dump();
 
+    TaskScope tasks;
     QtProcessLauncher launcher;
     QtEnvironment environment;
     FilePreferenceStore preferences(FilePreferenceStore::userFilePath(environment));
-    LocalIdentity identity({launcher, environment, preferences});
+    LocalIdentity identity({launcher, environment, preferences, tasks});
     CurlHttpClient http;
     Settings settings;
     settings.requestOrigin = server.requestOrigin();

@@ -36,7 +36,8 @@ protected:
         ends_ = engine::QueuedMessenger::createPair(
             [](std::function<void()> task) { QTimer::singleShot(0, std::move(task)); });
     engine::MethodChannel host_{*ends_.first, "orvek_window"};
-    EngineWindowChannel app_{*ends_.second};
+    TaskScope tasks_;
+    EngineWindowChannel app_{*ends_.second, tasks_};
 };
 
 TEST_F(EngineWindowChannelTest, InvokeCompletesWithTheHostsReply) {
@@ -77,6 +78,27 @@ TEST_F(EngineWindowChannelTest, NotImplementedWhenNobodyAnswers) {
     // the caller waiting for ever.
     host_.setMethodCallHandler([](const MethodCall&, const MethodResultCallback&) {});
     EXPECT_EQ(runTask(app_.invoke("showMainWindow", {})), MethodReply::notImplemented());
+}
+
+// A host that keeps a call without answering must not hold a closing
+// application; after the close, the host's calls find no handler.
+TEST_F(EngineWindowChannelTest, ClosingCompletesWaitingCallsAndTakesNoMore) {
+    engine::MethodResultCallback kept;
+    host_.setMethodCallHandler([&kept](const MethodCall&, const MethodResultCallback& result) {
+        kept = result;
+    });
+    app_.setCallHandler(
+        [](MethodCall) -> QCoro::Task<MethodReply> { co_return MethodReply::success(); });
+    QCoro::Task<MethodReply> waiting = app_.invoke("showMainWindow", {});
+    for (int i = 0; i < 1000 && !kept; ++i) {
+        runTask(QCoro::sleepFor(std::chrono::milliseconds(1)));
+    }
+    ASSERT_TRUE(kept) << "the host has the call";
+
+    app_.close();
+    EXPECT_EQ(runTask(std::move(waiting)), MethodReply::notImplemented());
+    EXPECT_EQ(runTask(app_.invoke("showMainWindow", {})), MethodReply::notImplemented());
+    EXPECT_EQ(callFromHost("trayCommand", "show"), MethodReply::notImplemented());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "cancelled.h"
 #include "curl_http_client.h"
 #include "http_failure.h"
 #include "loopback_server.h"
@@ -195,30 +196,37 @@ TEST_F(HttpClientTest, NoCompleteResponseIsAFailureButNoTimeout) {
     }
 }
 
-TEST_F(HttpClientTest, RunningCallsEndWithAFailureWhenTheClientGoes) {
+// Closing and going end the calls at once, without touching the client
+// again; after close() nothing more is sent.
+TEST_F(HttpClientTest, RunningCallsAreCancelledWhenTheClientClosesOrGoes) {
     server_.on("GET", "/hold", server_.hold());
     start();
-    for (const bool connected : {false, true}) {
-        SCOPED_TRACE(connected ? "while the server holds the request" : "before it connects");
-        auto client = std::make_unique<CurlHttpClient>();
-        QCoro::Task<HttpResponse> call = client->get(url("/hold"), {}, in(5s));
-        const QDeadlineTimer patience(5s);
-        while (connected && server_.requests().empty() && !patience.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (const bool closes : {false, true}) {
+        for (const bool connected : {false, true}) {
+            SCOPED_TRACE(closes ? "closed" : "gone");
+            SCOPED_TRACE(connected ? "while the server holds the request" : "before it connects");
+            const size_t before = server_.requests().size();
+            auto client = std::make_unique<CurlHttpClient>();
+            QCoro::Task<HttpResponse> call = client->get(url("/hold"), {}, in(5s));
+            const QDeadlineTimer patience(5s);
+            while (connected && server_.requests().size() == before && !patience.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            if (closes) {
+                client->close();
+            } else {
+                client.reset();
+            }
+            QElapsedTimer elapsed;
+            elapsed.start();
+            EXPECT_THROW(runTask(std::move(call)), Cancelled);
+            EXPECT_LT(elapsed.elapsed(), 1'000);
+            if (closes) {
+                EXPECT_THROW(runTask(client->get(url("/hold"), {}, in(5s))), Cancelled);
+            }
+            EXPECT_EQ(server_.requests().size(), before + (connected ? 1u : 0u));
         }
-        client.reset();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        try {
-            runTask(std::move(call));
-            ADD_FAILURE() << "no failure";
-        } catch (const HttpTimeout&) {
-            ADD_FAILURE() << "taken for a time-out";
-        } catch (const HttpFailure&) {
-        }
-        EXPECT_LT(elapsed.elapsed(), 1'000);
     }
-    EXPECT_EQ(server_.requests().size(), 1u);
 }
 
 // A stray proxy variable must not send the client token to someone else.

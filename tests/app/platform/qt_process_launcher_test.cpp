@@ -78,5 +78,23 @@ TEST_F(QtProcessLauncherTest, HandlerRefusingOutputKillsAtOnce) {
     EXPECT_LT(elapsed.elapsed(), 3000);
 }
 
+// A waiting coroutine learns of the close from the child's end; a child
+// that already ended is left alone.
+TEST_F(QtProcessLauncherTest, ClosingKillsWhatRunsAndStartsNothingMore) {
+    auto ended = startShell("exit 4");
+    ASSERT_NE(ended, nullptr);
+    ASSERT_EQ(runTask(ended->waitForExit(in(5s))), 4);
+    auto sleeping = startShell("sleep 30");
+    ASSERT_NE(sleeping, nullptr);
+    QCoro::Task<std::optional<int>> exit = sleeping->waitForExit(in(10s));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    launcher_.close();
+    EXPECT_EQ(runTask(std::move(exit)), std::nullopt);
+    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_EQ(startShell("exit 0"), nullptr);
+}
+
 }  // namespace
 }  // namespace orvek

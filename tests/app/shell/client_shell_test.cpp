@@ -12,24 +12,18 @@
 #include <QTimer>
 #include <memory>
 
-#include "app_client_registration.h"
+#include "app_services.h"
 #include "change_wait.h"
-#include "curl_http_client.h"
-#include "engine_window_channel.h"
 #include "file_preference_store.h"
 #include "forwarding_preference_store.h"
-#include "local_identity.h"
 #include "loopback_server.h"
 #include "method_channel.h"
 #include "nav_button.h"
 #include "profile_storage.h"
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
 #include "queued_messenger.h"
 #include "run_task.h"
-#include "rustdesk_agent.h"
-#include "service_backend.h"
 #include "stand_in_windows.h"
+#include "task_scope.h"
 
 namespace orvek {
 namespace {
@@ -79,9 +73,10 @@ private:
     bool released_ = false;
 };
 
-// A shell wired as in the product: a real preference file, the window
-// channel over a queued messenger pair whose other end plays the host, and
-// background registrations sent to a loopback server.
+// A shell wired as in the product, by the application's own services: a
+// real preference file, the window channel over a queued messenger pair
+// whose other end plays the host, and background registrations sent to a
+// loopback server.
 class ClientShellTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -104,17 +99,16 @@ protected:
                 hostCalls_.push_back(call.method);
                 result(MethodReply::success());
             });
-        channel_ = std::make_unique<EngineWindowChannel>(*appEnd_);
     }
 
     void TearDown() override { stopShell(); }
 
-    // Registrations still on their way must not outlive their services.
+    // As the application goes: the screen first, then the services, which
+    // end whatever is still running.
     void stopShell() {
         shell_.reset();
-        if (registration_) {
-            EXPECT_TRUE(waitFor([this] { return registration_->runningInBackground() == 0; }));
-        }
+        tasks_ = nullptr;
+        services_.reset();
     }
 
     QString prefsPath() const { return dir_.filePath(QStringLiteral("prefs/preferences.json")); }
@@ -132,23 +126,25 @@ protected:
     void startShell(bool holdProfileLoad = false) {
         stopShell();
         store_ = std::make_unique<FilePreferenceStore>(prefsPath());
-        PreferenceStore* store = store_.get();
+        std::unique_ptr<PreferenceStore> store;
         if (holdProfileLoad) {
-            heldStore_ = std::make_unique<HeldReloadStore>(*store_);
-            store = heldStore_.get();
+            auto held = std::make_unique<HeldReloadStore>(*store_);
+            heldStore_ = held.get();
+            store = std::move(held);
+        } else {
+            store = std::make_unique<test::ForwardingPreferenceStore>(*store_);
         }
-        identity_ = std::make_unique<LocalIdentity>(
-            LocalIdentity::Services{launcher_, environment_, *store});
         Settings settings;
         settings.requestOrigin = server_.origin();
-        backend_ = std::make_unique<ServiceBackend>(http_, *identity_, settings);
-        registration_ = std::make_unique<AppClientRegistration>(
-            AppClientRegistration::Services{*backend_, *identity_, *store, environment_,
-                                            [this] { return rustDesk_.registeredRustDeskId(); }});
-        shell_ = std::make_unique<ClientShell>(ClientShell::Services{
-            *store, *channel_,
-            [this](std::function<void()> callback) { postFrame_.push_back(std::move(callback)); },
-            *identity_, *registration_});
+        settings.rustDeskHost = QStringLiteral("rd.orvek.test");
+        services_ = std::make_unique<AppServices>(settings, std::move(store), *appEnd_);
+        ClientShell::Services wiring = services_->shellServices(
+            [this](std::function<void()> callback) { postFrame_.push_back(std::move(callback)); });
+        tasks_ = &wiring.tasks;
+        shell_ = std::make_unique<ClientShell>(std::move(wiring));
+        screens_ = {shell_->screen()};  // the one it was made with
+        QObject::connect(shell_.get(), &ClientShell::screenShown,
+                         [this](ShellScreen screen) { screens_.push_back(screen); });
         shell_->resize(1280, 720);
         shell_->show();
     }
@@ -197,23 +193,19 @@ protected:
     QTemporaryDir dir_;
     // The protected identity runs against the stand-in Windows tools.
     test::StandInWindows windows_;
-    QtProcessLauncher launcher_;
-    QtEnvironment environment_;
+    test::LoopbackServer server_;
     std::unique_ptr<engine::QueuedMessenger> hostEnd_;
     std::unique_ptr<engine::QueuedMessenger> appEnd_;
     std::unique_ptr<engine::MethodChannel> host_;
     std::vector<std::string> hostCalls_;
-    std::unique_ptr<EngineWindowChannel> channel_;
     std::unique_ptr<FilePreferenceStore> store_;
-    std::unique_ptr<HeldReloadStore> heldStore_;
-    std::unique_ptr<LocalIdentity> identity_;
-    test::LoopbackServer server_;
-    CurlHttpClient http_;
-    std::unique_ptr<ServiceBackend> backend_;
-    RustDeskAgent rustDesk_{launcher_, environment_, "rd.orvek.test"};
-    std::unique_ptr<AppClientRegistration> registration_;
+    HeldReloadStore* heldStore_ = nullptr;
+    std::unique_ptr<AppServices> services_;
+    TaskScope* tasks_ = nullptr;
     std::vector<std::function<void()>> postFrame_;
     std::unique_ptr<ClientShell> shell_;
+    // Every screen the shell has shown, in order.
+    std::vector<ShellScreen> screens_;
 };
 
 TEST_F(ClientShellTest, TrayCommandsSelectPagesAndEveryCallGetsAnEmptySuccess) {
@@ -367,14 +359,19 @@ int sessionQueries(const test::StandInWindows& windows) {
     return count;
 }
 
-TEST_F(ClientShellTest, TheIdentityStepShowsItsProgressThenTheWork) {
+// The work layout never comes before the identity is there.
+TEST_F(ClientShellTest, TheStartShowsTheCheckThenTheIdentityStepThenTheWork) {
     windows_.setBehaviour("powershell.exe.session", {{"delay_ms", 700}});
     startShell();
+    EXPECT_EQ(screens_, std::vector<ShellScreen>{ShellScreen::startupCheck});
     runFirstFrame();
     ASSERT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::identityInProgress; }));
     EXPECT_EQ(visibleLabel("progressText"),
               QStringLiteral("Защищаем идентификатор этого компьютера..."));
     EXPECT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
+    EXPECT_EQ(screens_, (std::vector<ShellScreen>{ShellScreen::startupCheck,
+                                                  ShellScreen::identityInProgress,
+                                                  ShellScreen::work}));
 }
 
 TEST_F(ClientShellTest, AFailedIdentityOffersARetryThatAsksForTheSessionAgain) {
@@ -401,15 +398,16 @@ TEST_F(ClientShellTest, AFailedIdentityOffersARetryThatAsksForTheSessionAgain) {
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
     EXPECT_EQ(sessionQueries(windows_), 2);
+    EXPECT_EQ(screens_, (std::vector<ShellScreen>{
+                            ShellScreen::startupCheck, ShellScreen::identityInProgress,
+                            ShellScreen::identityFailed, ShellScreen::identityInProgress,
+                            ShellScreen::work}));
 }
 
-// The registrations the server got once none is running any more.
+// The registrations the server got once no background work is left.
 std::vector<nlohmann::json> registrationsWhenDone(const test::LoopbackServer& server,
-                                                  const AppClientRegistration& registration,
-                                                  std::size_t expected) {
-    waitFor([&] {
-        return registration.runningInBackground() == 0 && server.requests().size() >= expected;
-    });
+                                                  const TaskScope& tasks, std::size_t expected) {
+    waitFor([&] { return tasks.running() == 0 && server.requests().size() >= expected; });
     std::vector<nlohmann::json> bodies;
     for (const auto& request : server.requests()) {
         bodies.push_back(nlohmann::json::parse(request.body));
@@ -420,20 +418,20 @@ std::vector<nlohmann::json> registrationsWhenDone(const test::LoopbackServer& se
 TEST_F(ClientShellTest, ACompanyOnlyProfileIsRegisteredOnceAtStartAndAfterEverySave) {
     writePrefs(R"({"company": "ИП Касымов"})");
     startWorking();
-    auto bodies = registrationsWhenDone(server_, *registration_, 1);
+    auto bodies = registrationsWhenDone(server_, *tasks_, 1);
     ASSERT_EQ(bodies.size(), 1u) << "the identity starts it, the earlier profile load does not";
     EXPECT_EQ(bodies[0]["company"], "ИП Касымов");
     EXPECT_EQ(bodies[0]["phone"], "");
     EXPECT_EQ(bodies[0]["name"], "");
 
     EXPECT_EQ(save(*shell_, {"87011234567", " Алия ", "Ахметова", ""}), nullptr);
-    bodies = registrationsWhenDone(server_, *registration_, 2);
+    bodies = registrationsWhenDone(server_, *tasks_, 2);
     ASSERT_EQ(bodies.size(), 2u) << "every save registers";
     EXPECT_EQ(bodies[1]["phone"], "+77011234567");
     EXPECT_EQ(bodies[1]["name"], "Алия Ахметова");
 
     EXPECT_EQ(save(*shell_, {}), nullptr);
-    bodies = registrationsWhenDone(server_, *registration_, 3);
+    bodies = registrationsWhenDone(server_, *tasks_, 3);
     ASSERT_EQ(bodies.size(), 3u) << "a blank profile too";
     EXPECT_EQ(bodies[2]["company"], "");
 }
@@ -441,7 +439,7 @@ TEST_F(ClientShellTest, ACompanyOnlyProfileIsRegisteredOnceAtStartAndAfterEveryS
 TEST_F(ClientShellTest, ABlankProfileIsNotRegisteredAtStart) {
     writePrefs(R"({"phone": " ", "first_name": "", "company": "  "})");
     startWorking();
-    EXPECT_TRUE(registrationsWhenDone(server_, *registration_, 0).empty());
+    EXPECT_TRUE(registrationsWhenDone(server_, *tasks_, 0).empty());
 }
 
 TEST_F(ClientShellTest, AProfileLoadedAfterTheIdentityIsRegisteredByTheLoad) {
@@ -449,12 +447,12 @@ TEST_F(ClientShellTest, AProfileLoadedAfterTheIdentityIsRegisteredByTheLoad) {
     startShell(/*holdProfileLoad=*/true);
     runFirstFrame();
     ASSERT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
-    EXPECT_TRUE(registrationsWhenDone(server_, *registration_, 0).empty())
+    EXPECT_TRUE(registrationsWhenDone(server_, *tasks_, 0).empty())
         << "no profile yet when the identity was ready";
 
     heldStore_->release();
     ASSERT_TRUE(waitFor([this] { return shell_->profile().phone == "+77011234567"; }));
-    const auto bodies = registrationsWhenDone(server_, *registration_, 1);
+    const auto bodies = registrationsWhenDone(server_, *tasks_, 1);
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0]["phone"], "+77011234567");
 }

@@ -1,0 +1,79 @@
+#include "app_services.h"
+
+#include <QLoggingCategory>
+#include <chrono>
+
+#include "app_client_registration.h"
+#include "curl_http_client.h"
+#include "engine_window_channel.h"
+#include "local_identity.h"
+#include "preference_store.h"
+#include "qt_environment.h"
+#include "qt_process_launcher.h"
+#include "rustdesk_agent.h"
+#include "service_backend.h"
+#include "task_scope.h"
+
+Q_LOGGING_CATEGORY(lcServices, "orvek.services")
+
+namespace orvek {
+
+namespace {
+
+// Aborted work ends within a few turns of the event loop; this bounds a
+// quit even if something does not.
+constexpr std::chrono::milliseconds kShutdownLimit{1000};
+
+}  // namespace
+
+// Declared in the order they are made; destroyed the other way round.
+struct AppServices::Parts {
+    Parts(const Settings& settings, std::unique_ptr<PreferenceStore> preferenceStore,
+          engine::BinaryMessenger& messenger)
+        : preferences(std::move(preferenceStore)),
+          windowChannel(messenger, tasks),
+          identity({launcher, environment, *preferences, tasks}),
+          backend(http, identity, settings),
+          rustDesk(launcher, environment, settings.rustDeskHost),
+          registration({backend, identity, *preferences, environment,
+                        [this] { return rustDesk.registeredRustDeskId(); }}) {
+        QObject::connect(&tasks, &TaskScope::closing, [this] {
+            windowChannel.close();
+            http.close();
+            launcher.close();
+        });
+    }
+
+    TaskScope tasks;
+    std::unique_ptr<PreferenceStore> preferences;
+    EngineWindowChannel windowChannel;
+    QtEnvironment environment;
+    QtProcessLauncher launcher;
+    CurlHttpClient http;
+    // Made once: it holds the process's identity caches.
+    LocalIdentity identity;
+    ServiceBackend backend;
+    RustDeskAgent rustDesk;
+    AppClientRegistration registration;
+};
+
+AppServices::AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
+                         engine::BinaryMessenger& messenger)
+    : parts_(std::make_unique<Parts>(settings, std::move(preferences), messenger)) {
+}
+
+AppServices::~AppServices() {
+    if (!parts_->tasks.close(QDeadlineTimer(kShutdownLimit))) {
+        // A task still running may touch any of them.
+        qCWarning(lcServices) << "services left behind for a task that did not end";
+        (void)parts_.release();
+    }
+}
+
+ClientShell::Services AppServices::shellServices(
+    std::function<void(std::function<void()>)> addPostFrameCallback) {
+    return {*parts_->preferences, parts_->windowChannel, std::move(addPostFrameCallback),
+            parts_->identity,     parts_->registration,  parts_->tasks};
+}
+
+}  // namespace orvek

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "binary_messenger.h"
+#include "client_shell.h"
+#include "settings.h"
+
+namespace orvek {
+
+class PreferenceStore;
+
+// The composition root: the platform services and the long-lived services
+// of the application, made once by the library's entry point in the order
+// that each needs the ones before it. The shell and its pages get them by
+// reference and never outlive this object.
+//
+// Going away is the one shutdown of the application: first the task scope
+// closes (the services abort their transfers, children and channel calls,
+// and the event loop runs until every task they served has ended), then the
+// services go, the other way round. If a task does not end in time the
+// services are left behind rather than freed under it.
+class AppServices {
+public:
+    // messenger: the engine's end of the window channel; it must outlive
+    // this object.
+    AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
+                engine::BinaryMessenger& messenger);
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    // What the shell works with. addPostFrameCallback runs a callback once,
+    // after the next frame has been drawn.
+    ClientShell::Services shellServices(
+        std::function<void(std::function<void()>)> addPostFrameCallback);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace orvek

@@ -1,0 +1,119 @@
+#include "app_services.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+
+#include "client_shell.h"
+#include "file_preference_store.h"
+#include "local_identity.h"
+#include "loopback_server.h"
+#include "queued_messenger.h"
+#include "stand_in_windows.h"
+#include "task_scope.h"
+
+namespace orvek {
+namespace {
+
+QCoro::Task<void> loadIdentity(LocalIdentity& identity) {
+    co_await identity.localClientIdentity();
+}
+
+// Quitting while work is in flight: the application goes as it does in the
+// product (the shell, then the services), without waiting for anything
+// first. The sanitizers watch every object the aborted work touches.
+class AppServicesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(windows_.valid());
+        // A profile, so that the identity is followed by a registration.
+        const QString prefs = userPrefs(windows_);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(prefs).path()));
+        QFile file(prefs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"company": "ТОО Алтын"})");
+        file.close();
+        server_.on("POST", "/api/app/register", server_.hold());
+        ASSERT_TRUE(server_.start());
+    }
+
+    // The preference file's native path in the stand-in tree.
+    static QString userPrefs(const test::StandInWindows& windows) {
+        return windows.variables()["APPDATA"] + "/ORVEK Service/preferences.json";
+    }
+
+    void start() {
+        Settings settings;
+        settings.requestOrigin = server_.origin();
+        services_ = std::make_unique<AppServices>(
+            settings, std::make_unique<FilePreferenceStore>(userPrefs(windows_)), *ends_.second);
+        ClientShell::Services wiring = services_->shellServices(
+            [](std::function<void()> callback) { QTimer::singleShot(0, std::move(callback)); });
+        identity_ = &wiring.identity;
+        tasks_ = &wiring.tasks;
+        shell_ = std::make_unique<ClientShell>(std::move(wiring));
+    }
+
+    // Quits and checks that it was quick and left no stand-in running.
+    void quit() {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        shell_.reset();
+        services_.reset();
+        EXPECT_LT(elapsed.elapsed(), 2000);
+        for (const auto& call : windows_.calls()) {
+            EXPECT_FALSE(test::StandInWindows::processExists(call["pid"].get<qint64>()))
+                << call.dump();
+        }
+    }
+
+    bool registrationSent() const { return !server_.requests().empty(); }
+    bool sessionQueriesStarted(std::size_t count) const {
+        std::size_t queries = 0;
+        for (const auto& call : windows_.calls()) {
+            queries += call["arguments"].size() == 5;  // the session query has no wrapper
+        }
+        return queries >= count;
+    }
+
+    test::StandInWindows windows_;
+    test::LoopbackServer server_;
+    std::pair<std::unique_ptr<engine::QueuedMessenger>, std::unique_ptr<engine::QueuedMessenger>>
+        ends_ = engine::QueuedMessenger::createPair(
+            [](std::function<void()> task) { QTimer::singleShot(0, std::move(task)); });
+    std::unique_ptr<AppServices> services_;
+    LocalIdentity* identity_ = nullptr;
+    TaskScope* tasks_ = nullptr;
+    std::unique_ptr<ClientShell> shell_;
+};
+
+TEST_F(AppServicesTest, QuitWhileARegistrationWaitsForAServerThatNeverAnswers) {
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return registrationSent(); }, 10000));
+    quit();
+}
+
+TEST_F(AppServicesTest, QuitWhileTheIdentityWaitsForAPowerShellThatSleeps) {
+    windows_.setBehaviour("powershell.exe.session", {{"delay_ms", 60000}});
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sessionQueriesStarted(1); }, 10000));
+    quit();
+}
+
+TEST_F(AppServicesTest, QuitWhileBothWait) {
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return registrationSent(); }, 10000));
+    // A second load of the identity, as "Повторить" starts one, now sleeps.
+    windows_.setBehaviour("powershell.exe.session", {{"delay_ms", 60000}});
+    identity_->retrySecureIdentity();
+    tasks_->start(loadIdentity(*identity_));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sessionQueriesStarted(2); }, 10000));
+    quit();
+}
+
+}  // namespace
+}  // namespace orvek
