@@ -1,29 +1,62 @@
-# Build settings of the product. Development defaults point at the development
-# server on loopback and at a development release key made in the build folder.
+# Build settings of the product, compiled into the program
+# (app/platform/build_settings.cpp.in).
+#
+# A development build (ORVEK_DEVELOPMENT) defaults to the development server on
+# loopback and to a development release key made in the build folder. Any other
+# build has no defaults for them: it must be given https origins and the
+# company's release public key, or the configure stops here.
 
-set(ORVEK_DEV_KEY_DIR "${CMAKE_BINARY_DIR}/devkeys")
-if(NOT ORVEK_WIN32_HOST_ONLY AND NOT EXISTS "${ORVEK_DEV_KEY_DIR}/release-dev.xml")
-    execute_process(
-        COMMAND "${CMAKE_SOURCE_DIR}/tools/devkeys/make-dev-key" "${ORVEK_DEV_KEY_DIR}"
-        RESULT_VARIABLE _orvek_key_result)
-    if(NOT _orvek_key_result EQUAL 0)
-        message(FATAL_ERROR "Could not make the development release key")
-    endif()
+# The Win32 host alone, against the test engine, compiles no setting.
+if(ORVEK_WIN32_HOST_ONLY)
+    return()
 endif()
+
+set(_orvek_request_default "")
+set(_orvek_website_default "")
+set(_orvek_nominatim_default "")
+set(_orvek_rustdesk_default "")
 set(_orvek_dev_key "")
-if(EXISTS "${ORVEK_DEV_KEY_DIR}/release-dev.xml")
+if(ORVEK_DEVELOPMENT)
+    set(ORVEK_DEV_KEY_DIR "${CMAKE_BINARY_DIR}/devkeys")
+    if(NOT EXISTS "${ORVEK_DEV_KEY_DIR}/release-dev.xml")
+        execute_process(
+            COMMAND "${CMAKE_SOURCE_DIR}/tools/devkeys/make-dev-key" "${ORVEK_DEV_KEY_DIR}"
+            RESULT_VARIABLE _orvek_key_result)
+        if(NOT _orvek_key_result EQUAL 0)
+            message(FATAL_ERROR "Could not make the development release key")
+        endif()
+    endif()
     file(READ "${ORVEK_DEV_KEY_DIR}/release-dev.xml" _orvek_dev_key)
+    set(_orvek_request_default "http://127.0.0.1:18080")
+    set(_orvek_website_default "http://127.0.0.1:18081")
+    set(_orvek_nominatim_default "http://127.0.0.1:18080")
+    set(_orvek_rustdesk_default "127.0.0.1")
 endif()
 
-set(ORVEK_REQUEST_ORIGIN "http://127.0.0.1:18080" CACHE STRING "Origin of the request server")
-set(ORVEK_WEBSITE_ORIGIN "http://127.0.0.1:18081" CACHE STRING "Origin of the public website")
-set(ORVEK_RUSTDESK_HOST "127.0.0.1" CACHE STRING "Host name of the company's RustDesk server")
-set(ORVEK_RELEASE_PUBLIC_KEY_XML "${_orvek_dev_key}" CACHE STRING
-    "Release public key as an RSAKeyValue XML text")
+# A setting whose default exists only in a development build. A folder that
+# was configured for release first gets the development value back when the
+# setting was left empty.
+function(orvek_setting name default doc)
+    set(${name} "${default}" CACHE STRING "${doc}")
+    if(ORVEK_DEVELOPMENT AND "$CACHE{${name}}" STREQUAL "")
+        set(${name} "${default}" CACHE STRING "${doc}" FORCE)
+    endif()
+endfunction()
+
+orvek_setting(ORVEK_REQUEST_ORIGIN "${_orvek_request_default}"
+    "Origin of the request server (https:// in a release build)")
+orvek_setting(ORVEK_WEBSITE_ORIGIN "${_orvek_website_default}"
+    "Origin of the public website (https:// in a release build)")
+orvek_setting(ORVEK_RUSTDESK_HOST "${_orvek_rustdesk_default}"
+    "Host name of the company's RustDesk server")
+orvek_setting(ORVEK_RELEASE_PUBLIC_KEY_XML "${_orvek_dev_key}"
+    "Release public key as an RSAKeyValue XML text (or give ORVEK_RELEASE_PUBLIC_KEY_FILE)")
+set(ORVEK_RELEASE_PUBLIC_KEY_FILE "" CACHE FILEPATH
+    "File holding the release public key as an RSAKeyValue XML text")
 set(ORVEK_UPDATE_HELPER_SHA256 "" CACHE STRING
     "Expected SHA-256 (hex) of the installation's update helper")
-set(ORVEK_NOMINATIM_BASE "http://127.0.0.1:18080" CACHE STRING
-    "Base address of the reverse-geocoding service")
+orvek_setting(ORVEK_NOMINATIM_BASE "${_orvek_nominatim_default}"
+    "Base address of the reverse-geocoding service (https:// in a release build)")
 set(ORVEK_2GIS_LOCATION_BASE "https://2gis.kz/geo/" CACHE STRING
     "Base of the 2GIS location page; longitude,latitude follow")
 set(ORVEK_2GIS_SEARCH_LINK "https://2gis.kz/almaty/search/ORVEK" CACHE STRING
@@ -33,3 +66,93 @@ set(ORVEK_COMPANY_PHONE_DIAL "+77273550000" CACHE STRING "Company phone, diallin
 set(ORVEK_COMPANY_EMAIL "service@orvek.kz" CACHE STRING "Company e-mail address")
 set(ORVEK_SHOP_ADDRESS "г. Алматы, ул. Жибек Жолы, 50" CACHE STRING
     "Shop's postal address on one line")
+
+# Every problem at once, so that one configure shows all that is missing.
+set(_orvek_problems "")
+
+# The key compiled in: the file's text when a file is given, else the XML text.
+string(STRIP "${ORVEK_RELEASE_PUBLIC_KEY_XML}" ORVEK_RELEASE_PUBLIC_KEY)
+set(_orvek_key_problem FALSE)
+if(NOT ORVEK_RELEASE_PUBLIC_KEY_FILE STREQUAL "" AND (NOT EXISTS "${ORVEK_RELEASE_PUBLIC_KEY_FILE}"
+   OR IS_DIRECTORY "${ORVEK_RELEASE_PUBLIC_KEY_FILE}"))
+    string(APPEND _orvek_problems "\n  ORVEK_RELEASE_PUBLIC_KEY_FILE names no file: "
+           "${ORVEK_RELEASE_PUBLIC_KEY_FILE}\n  It must hold the company's release public key "
+           "as an RSAKeyValue XML text.")
+    set(_orvek_key_problem TRUE)
+    set(ORVEK_RELEASE_PUBLIC_KEY "")
+elseif(NOT ORVEK_RELEASE_PUBLIC_KEY_FILE STREQUAL "")
+    file(READ "${ORVEK_RELEASE_PUBLIC_KEY_FILE}" _orvek_file_key)
+    string(STRIP "${_orvek_file_key}" _orvek_file_key)
+    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 "${ORVEK_RELEASE_PUBLIC_KEY_FILE}")
+    # In a development build the XML variable holds the development key,
+    # which a given file replaces.
+    if(NOT ORVEK_DEVELOPMENT AND NOT ORVEK_RELEASE_PUBLIC_KEY STREQUAL ""
+       AND NOT ORVEK_RELEASE_PUBLIC_KEY STREQUAL _orvek_file_key)
+        string(APPEND _orvek_problems "\n  ORVEK_RELEASE_PUBLIC_KEY_FILE and "
+               "ORVEK_RELEASE_PUBLIC_KEY_XML give two different release keys; give only one.")
+        set(_orvek_key_problem TRUE)
+    endif()
+    set(ORVEK_RELEASE_PUBLIC_KEY "${_orvek_file_key}")
+endif()
+
+if(NOT ORVEK_DEVELOPMENT)
+    foreach(_name ORVEK_REQUEST_ORIGIN ORVEK_WEBSITE_ORIGIN)
+        if(NOT "${${_name}}" MATCHES "^https://[^/?#@ \t\r\n]+/?$")
+            string(APPEND _orvek_problems "\n  ${_name} is \"${${_name}}\": "
+                   "it must be an https:// origin (scheme and host, no path).")
+        endif()
+    endforeach()
+    if(NOT ORVEK_NOMINATIM_BASE MATCHES "^https://[^/?#@ \t\r\n]+(/[^?# \t\r\n]*)?$")
+        string(APPEND _orvek_problems "\n  ORVEK_NOMINATIM_BASE is \"${ORVEK_NOMINATIM_BASE}\": "
+               "it must be an https:// address.")
+    endif()
+    if(ORVEK_RUSTDESK_HOST STREQUAL "" OR ORVEK_RUSTDESK_HOST MATCHES
+       "^(127\\.[0-9.]+|localhost|::1|\\[::1\\])$")
+        string(APPEND _orvek_problems "\n  ORVEK_RUSTDESK_HOST is \"${ORVEK_RUSTDESK_HOST}\": "
+               "it must be the company's RustDesk server.")
+    endif()
+
+    if(_orvek_key_problem)
+        # Told above.
+    elseif(ORVEK_RELEASE_PUBLIC_KEY STREQUAL "")
+        string(APPEND _orvek_problems "\n  No release public key: give ORVEK_RELEASE_PUBLIC_KEY_FILE "
+               "(a file with the RSAKeyValue XML text) or ORVEK_RELEASE_PUBLIC_KEY_XML.")
+    else()
+        # Development keys made in this source tree's build folders are read
+        # only to be refused.
+        file(GLOB _orvek_dev_keys "${CMAKE_BINARY_DIR}/devkeys/release-dev.xml"
+             "${CMAKE_SOURCE_DIR}/build*/devkeys/release-dev.xml")
+        foreach(_dev_key_file IN LISTS _orvek_dev_keys)
+            file(READ "${_dev_key_file}" _orvek_dev_key)
+            string(STRIP "${_orvek_dev_key}" _orvek_dev_key)
+            if(ORVEK_RELEASE_PUBLIC_KEY STREQUAL _orvek_dev_key)
+                string(APPEND _orvek_problems "\n  The release public key is the development key "
+                       "of ${_dev_key_file}: a release build needs the company's release key.")
+                break()
+            endif()
+        endforeach()
+        # 3072 bits: a Modulus of 512 Base64 characters; exponent 65537.
+        set(_ws "[ \t\r\n]*")
+        set(_orvek_key_form "^<RSAKeyValue>${_ws}<Modulus>([A-Za-z0-9+/]+)</Modulus>${_ws}")
+        string(APPEND _orvek_key_form "<Exponent>AQAB</Exponent>${_ws}</RSAKeyValue>$")
+        set(_orvek_modulus_length 0)
+        if(ORVEK_RELEASE_PUBLIC_KEY MATCHES "${_orvek_key_form}")
+            string(LENGTH "${CMAKE_MATCH_1}" _orvek_modulus_length)
+        endif()
+        if(NOT _orvek_modulus_length EQUAL 512)
+            string(APPEND _orvek_problems "\n  The release public key is not an RSAKeyValue XML "
+                   "text of a 3072-bit key (a Modulus of 512 Base64 characters, Exponent AQAB).")
+        endif()
+    endif()
+
+    if(NOT _orvek_problems STREQUAL "")
+        message(FATAL_ERROR
+            "A release build (ORVEK_DEVELOPMENT is OFF) needs the company's settings:"
+            "${_orvek_problems}\n"
+            "See the release preset in CMakePresets.json; for a development build use the "
+            "dev or test preset.")
+    endif()
+elseif(NOT _orvek_problems STREQUAL "")
+    message(FATAL_ERROR "Build settings:${_orvek_problems}")
+endif()

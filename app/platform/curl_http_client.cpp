@@ -6,29 +6,31 @@
 
 namespace orvek {
 
-CurlHttpClient::CurlHttpClient(qint64 maxResponseBytes) : maxResponseBytes_(maxResponseBytes) {
+CurlHttpClient::CurlHttpClient(qint64 maxResponseBytes, PlainHttp plainHttp)
+    : maxResponseBytes_(maxResponseBytes), plainHttp_(plainHttp) {
 }
 
 // Each transfer is made in a named local first: g++ 12 mishandles some
 // temporaries of a co_await expression.
 QCoro::Task<HttpResponse> CurlHttpClient::get(QUrl url, HttpHeaders headers,
                                               QDeadlineTimer deadline) {
-    std::unique_ptr<CurlTransfer> transfer = CurlTransfer::get(url, headers, maxResponseBytes_);
+    std::unique_ptr<CurlTransfer> transfer =
+        CurlTransfer::get(url, headers, {maxResponseBytes_, plainHttp_ == PlainHttp::allowed});
     co_return co_await exchange(std::move(transfer), deadline);
 }
 
 QCoro::Task<HttpResponse> CurlHttpClient::post(QUrl url, HttpHeaders headers, QByteArray body,
                                                QDeadlineTimer deadline) {
-    std::unique_ptr<CurlTransfer> transfer =
-        CurlTransfer::post(url, headers, std::move(body), maxResponseBytes_);
+    std::unique_ptr<CurlTransfer> transfer = CurlTransfer::post(
+        url, headers, std::move(body), {maxResponseBytes_, plainHttp_ == PlainHttp::allowed});
     co_return co_await exchange(std::move(transfer), deadline);
 }
 
 QCoro::Task<HttpResponse> CurlHttpClient::postMultipart(QUrl url, HttpHeaders headers,
                                                         std::vector<MultipartPart> parts,
                                                         QDeadlineTimer deadline) {
-    std::unique_ptr<CurlTransfer> transfer =
-        CurlTransfer::postForm(url, headers, parts, maxResponseBytes_);
+    std::unique_ptr<CurlTransfer> transfer = CurlTransfer::postForm(
+        url, headers, parts, {maxResponseBytes_, plainHttp_ == PlainHttp::allowed});
     co_return co_await exchange(std::move(transfer), deadline);
 }
 

@@ -4,6 +4,7 @@
 
 #include "curl_multi.h"
 #include "http_client.h"
+#include "settings.h"
 
 namespace orvek {
 
@@ -20,7 +21,15 @@ public:
     // A larger response ends the call with HttpFailure instead of taking memory.
     static constexpr qint64 kMaxResponseBytes = 32 * 1024 * 1024;
 
-    explicit CurlHttpClient(qint64 maxResponseBytes = kMaxResponseBytes);
+    // Plain http only reaches the development server on loopback; refused, a
+    // call to an http:// address fails with HttpFailure before anything is
+    // sent. Only a development build allows it.
+    enum class PlainHttp { refused, allowed };
+    static constexpr PlainHttp kBuildPlainHttp =
+        kDevelopmentBuild ? PlainHttp::allowed : PlainHttp::refused;
+
+    explicit CurlHttpClient(qint64 maxResponseBytes = kMaxResponseBytes,
+                            PlainHttp plainHttp = kBuildPlainHttp);
 
     QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers, QDeadlineTimer deadline) override;
     QCoro::Task<HttpResponse> post(QUrl url, HttpHeaders headers, QByteArray body,
@@ -39,6 +48,7 @@ private:
 
     CurlMulti multi_;
     qint64 maxResponseBytes_;
+    PlainHttp plainHttp_;
     bool closed_ = false;
 };
 

@@ -48,15 +48,13 @@ bool names(const HttpHeaders& headers, const QByteArray& name) {
 }  // namespace
 
 std::unique_ptr<CurlTransfer> CurlTransfer::get(const QUrl& url, const HttpHeaders& headers,
-                                                qint64 maxResponseBytes) {
-    return std::unique_ptr<CurlTransfer>(
-        new CurlTransfer(url, headers, Body::none, maxResponseBytes));
+                                                const Rules& rules) {
+    return std::unique_ptr<CurlTransfer>(new CurlTransfer(url, headers, Body::none, rules));
 }
 
 std::unique_ptr<CurlTransfer> CurlTransfer::post(const QUrl& url, const HttpHeaders& headers,
-                                                 QByteArray body, qint64 maxResponseBytes) {
-    std::unique_ptr<CurlTransfer> transfer(
-        new CurlTransfer(url, headers, Body::plain, maxResponseBytes));
+                                                 QByteArray body, const Rules& rules) {
+    std::unique_ptr<CurlTransfer> transfer(new CurlTransfer(url, headers, Body::plain, rules));
     CURL* easy = transfer->handle();
     transfer->requestBody_ = std::move(body);
     setOption(easy, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -67,9 +65,8 @@ std::unique_ptr<CurlTransfer> CurlTransfer::post(const QUrl& url, const HttpHead
 
 std::unique_ptr<CurlTransfer> CurlTransfer::postForm(const QUrl& url, const HttpHeaders& headers,
                                                      const std::vector<MultipartPart>& parts,
-                                                     qint64 maxResponseBytes) {
-    std::unique_ptr<CurlTransfer> transfer(
-        new CurlTransfer(url, headers, Body::form, maxResponseBytes));
+                                                     const Rules& rules) {
+    std::unique_ptr<CurlTransfer> transfer(new CurlTransfer(url, headers, Body::form, rules));
     CURL* easy = transfer->handle();
     transfer->form_.reset(curl_mime_init(easy));
     curl_mime* form = transfer->form_.get();
@@ -101,8 +98,15 @@ std::unique_ptr<CurlTransfer> CurlTransfer::postForm(const QUrl& url, const Http
 }
 
 CurlTransfer::CurlTransfer(const QUrl& url, const HttpHeaders& headers, Body body,
-                           qint64 maxResponseBytes)
-    : easy_(curlReady() ? curl_easy_init() : nullptr), maxResponseBytes_(maxResponseBytes) {
+                           const Rules& rules)
+    : maxResponseBytes_(rules.maxResponseBytes) {
+    // Refused before curl sees the address: plain http would carry the client
+    // token in the clear to whatever answers there.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"https" && !(rules.plainHttp && scheme == u"http")) {
+        throw HttpFailure("HTTP call refused: the address is not https");
+    }
+    easy_.reset(curlReady() ? curl_easy_init() : nullptr);
     CURL* easy = easy_.get();
     if (!easy) {
         throw HttpFailure("HTTP transport unavailable");
@@ -118,7 +122,7 @@ CurlTransfer::CurlTransfer(const QUrl& url, const HttpHeaders& headers, Body bod
     }
 
     setOption(easy, CURLOPT_URL, url.toEncoded().constData());
-    setOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    setOption(easy, CURLOPT_PROTOCOLS_STR, rules.plainHttp ? "http,https" : "https");
     // An empty proxy: none at all, whatever http_proxy and its kin say, so
     // that the client token goes nowhere but to the server.
     setOption(easy, CURLOPT_PROXY, "");

@@ -24,21 +24,28 @@ class CurlMulti;
 // Content-Length, a form's Content-Type with its boundary); curl's own
 // defaults ("Accept: */*", "Expect: 100-continue", a form-encoded
 // Content-Type) are taken out unless the caller gives that header. Only
-// http and https, no proxy from the environment, no redirects followed, no
-// cookies, TLS verified.
+// https (and http where the rules allow it), no proxy from the environment,
+// no redirects followed, no cookies, TLS verified.
 class CurlTransfer {
 public:
-    // Each throws HttpFailure when the request cannot be made as given (a
-    // header that is not one line, a form curl refuses).
+    // What every transfer of one client keeps to.
+    struct Rules {
+        qint64 maxResponseBytes;
+        bool plainHttp;  // http besides https
+    };
+
+    // Each throws HttpFailure when the request cannot be made as given (an
+    // address whose scheme the rules refuse, a header that is not one line, a
+    // form curl refuses); nothing is sent then.
     static std::unique_ptr<CurlTransfer> get(const QUrl& url, const HttpHeaders& headers,
-                                             qint64 maxResponseBytes);
+                                             const Rules& rules);
     static std::unique_ptr<CurlTransfer> post(const QUrl& url, const HttpHeaders& headers,
-                                              QByteArray body, qint64 maxResponseBytes);
+                                              QByteArray body, const Rules& rules);
     // A form's parts in the order given. A file part without a content type
     // gets the one curl derives from its file name's extension, if any.
     static std::unique_ptr<CurlTransfer> postForm(const QUrl& url, const HttpHeaders& headers,
                                                   const std::vector<MultipartPart>& parts,
-                                                  qint64 maxResponseBytes);
+                                                  const Rules& rules);
 
     // Leaves the multi first, if it is still in one.
     ~CurlTransfer();
@@ -67,7 +74,7 @@ private:
     // What follows the request's headers; curl adds headers of its own for it.
     enum class Body { none, plain, form };
 
-    CurlTransfer(const QUrl& url, const HttpHeaders& headers, Body body, qint64 maxResponseBytes);
+    CurlTransfer(const QUrl& url, const HttpHeaders& headers, Body body, const Rules& rules);
     // The header lines to give curl; throws HttpFailure for a header that is
     // not one valid line.
     static QByteArrayList headerLines(const HttpHeaders& headers, Body body);

@@ -4,9 +4,19 @@
 
 namespace orvek {
 
+class Environment;
+
+// A development build talks plain http to the development server on loopback
+// and carries a development key. Any other build speaks only https.
+#if defined(ORVEK_DEVELOPMENT) && ORVEK_DEVELOPMENT
+inline constexpr bool kDevelopmentBuild = true;
+#else
+inline constexpr bool kDevelopmentBuild = false;
+#endif
+
 // Values fixed at build time (CMake cache variables). Nothing at run time can
-// change them, so a release build always talks to its own servers and trusts
-// only its own release key.
+// change them in a release build, so it always talks to its own servers and
+// trusts only its own release key.
 struct Settings {
     QString requestOrigin;
     QString websiteOrigin;
@@ -20,9 +30,20 @@ struct Settings {
     QString companyPhoneDial;
     QString companyEmail;
     QString shopAddress;
+
+    bool operator==(const Settings&) const = default;
 };
 
-// The values this build was configured with.
+// The values this build was configured with, taken once.
 const Settings& buildSettings();
+
+#if defined(ORVEK_DEVELOPMENT) && ORVEK_DEVELOPMENT
+// Development builds only, for end-to-end runs against a development server
+// on a port of their own: ORVEK_DEV_REQUEST_ORIGIN, ORVEK_DEV_WEBSITE_ORIGIN
+// and ORVEK_DEV_NOMINATIM_BASE, when set and not empty, replace the origins.
+// A release build has no such function, so its environment cannot point it
+// elsewhere.
+Settings withDevelopmentOrigins(Settings settings, const Environment& environment);
+#endif
 
 }  // namespace orvek

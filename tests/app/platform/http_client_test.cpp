@@ -250,6 +250,56 @@ TEST_F(HttpClientTest, ProxyVariablesAreIgnored) {
     EXPECT_EQ(proxy.connections(), 0);
 }
 
+// A release build's client: an http:// address would carry the client token
+// in the clear to whatever listens there, so the call fails before curl
+// connects. https still goes out.
+TEST(HttpClientHttpsOnlyTest, RefusesPlainHttpBeforeConnecting) {
+    RawRequestRecorder server;
+    ASSERT_TRUE(server.start());
+    CurlHttpClient client(CurlHttpClient::kMaxResponseBytes, CurlHttpClient::PlainHttp::refused);
+    const QString origin = server.origin();
+    const QString upperCase = QString(origin).replace("http://", "HTTP://");
+    const HttpHeaders token{{"X-Client-Token", "secret"}};
+    const std::vector<MultipartPart> parts{{"phone", "+77011234567", std::nullopt, {}}};
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<HttpResponse>()> call;
+    } cases[] = {
+        {"GET", [&] { return client.get(QUrl(origin + "/api/push/messages"), token, in(5s)); }},
+        {"GET, scheme in capitals",
+         [&] { return client.get(QUrl(upperCase + "/api/push/messages"), token, in(5s)); }},
+        {"JSON POST",
+         [&] { return client.post(QUrl(origin + "/api/app/register"), token, "{}", in(5s)); }},
+        {"multipart POST",
+         [&] {
+             return client.postMultipart(QUrl(origin + "/api/requests/service"), token, parts,
+                                         in(5s));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            runTask(c.call());
+            ADD_FAILURE() << "no failure";
+        } catch (const HttpTimeout&) {
+            ADD_FAILURE() << "taken for a time-out";
+        } catch (const HttpFailure&) {
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_TRUE(server.requests().empty());
+
+    // The same port over https: curl connects (and gets no TLS answer).
+    const QString secure = QString(origin).replace("http://", "https://");
+    EXPECT_THROW(runTask(client.get(QUrl(secure + "/x"), {}, in(1s))), HttpFailure);
+    const QDeadlineTimer patience(5s);
+    while (server.connections() == 0 && !patience.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(server.connections(), 1);
+}
+
 // The bytes on the wire: the caller's header lines in the caller's order,
 // and of the transport's own only Host and what the body needs. All calls
 // share one connection.
