@@ -18,10 +18,13 @@ NoticeBox::NoticeBox(const QString& iconName, const QString& title, const QStrin
     icon->setAlignment(Qt::AlignTop);
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("noticeTitle"));
+    heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
     OrvekTheme::style(heading, OrvekTheme::Text::heading);
     auto* text = new QLabel(message);
     text->setObjectName(QStringLiteral("noticeMessage"));
+    // Markup in a message is shown as it stands, never rendered.
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     OrvekTheme::style(text, OrvekTheme::Text::body, OrvekTheme::mutedText);
 

@@ -11,6 +11,7 @@ namespace orvek {
 ProgressNotice::ProgressNotice(const QString& text, QWidget* parent) : QWidget(parent) {
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("progressText"));
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     OrvekTheme::style(label, OrvekTheme::Text::bodyStrong);

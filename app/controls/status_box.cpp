@@ -11,6 +11,8 @@ namespace orvek {
 StatusBox::StatusBox(const QString& message, bool success, QWidget* parent)
     : QFrame(parent), message_(new QLabel), success_(success) {
     message_->setObjectName(QStringLiteral("statusMessage"));
+    // Server texts land here: markup in them is shown, never rendered.
+    message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(this);

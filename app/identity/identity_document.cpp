@@ -6,23 +6,6 @@
 
 namespace orvek {
 
-namespace {
-
-// A member as text, whatever its JSON type; a missing or null member is the
-// empty text.
-QString memberText(const nlohmann::json& document, const char* name) {
-    const auto it = document.find(name);
-    if (it == document.end() || it->is_null()) {
-        return {};
-    }
-    if (it->is_structured()) {
-        return QString::fromStdString(it->dump());
-    }
-    return jsonText(*it);
-}
-
-}  // namespace
-
 QByteArray IdentityDocument::toJson() const {
     const nlohmann::ordered_json document = {
         {"schema_version", 2},
@@ -43,12 +26,12 @@ IdentityDocument IdentityDocument::parseFor(const QByteArray& bytes, const QStri
         throw IdentityDocumentFormatError("Invalid local identity document.");
     }
     bool isNumber = false;
-    const int session = memberText(*document, "windows_session_id").toInt(&isNumber, 10);
+    const int session = jsonMemberTextForm(*document, "windows_session_id").toInt(&isNumber, 10);
     IdentityDocument result{
-        memberText(*document, "computer_name").trimmed(),
+        jsonMemberTextForm(*document, "computer_name").trimmed(),
         session,
-        memberText(*document, "device_id").trimmed(),
-        memberText(*document, "client_token_dpapi").trimmed(),
+        jsonMemberTextForm(*document, "device_id").trimmed(),
+        jsonMemberTextForm(*document, "client_token_dpapi").trimmed(),
     };
     if (result.computerName.toLower() != computerName.toLower() || !isNumber ||
         session != windowsSessionId || result.deviceId.isEmpty() ||

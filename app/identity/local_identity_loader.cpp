@@ -67,7 +67,7 @@ QCoro::Task<LocalClientIdentity> LocalIdentityLoader::loadOrCreate(int windowsSe
     if (!lock) {
         throw std::runtime_error("The identity lock is not available.");
     }
-    if (isRegularFile(file)) {
+    if (QFileInfo::exists(toNativePath(file))) {
         const std::optional<LocalClientIdentity> existing =
             co_await readExisting(file, computerName, windowsSessionId);
         if (existing) {
@@ -82,9 +82,7 @@ QCoro::Task<std::optional<LocalClientIdentity>> LocalIdentityLoader::readExistin
     QString file, QString computerName, int windowsSessionId) {
     try {
         co_return co_await readCommittedIdentity(file, computerName, windowsSessionId);
-    } catch (const LocalIdentityFailure&) {
-        throw;
-    } catch (const std::exception& failure) {
+    } catch (const IdentityDocumentFormatError& failure) {
         qCInfo(lcIdentity) << "replacing the identity document:" << failure.what();
     }
     co_return std::nullopt;
@@ -93,12 +91,20 @@ QCoro::Task<std::optional<LocalClientIdentity>> LocalIdentityLoader::readExistin
 QCoro::Task<LocalClientIdentity> LocalIdentityLoader::readCommittedIdentity(QString file,
                                                                             QString computerName,
                                                                             int windowsSessionId) {
-    const std::optional<QByteArray> bytes = readSmallFile(file, kMaxDocumentBytes);
-    if (!bytes) {
-        throw IdentityDocumentFormatError("Unreadable local identity document.");
+    SmallFileRead read = readSmallFileWithOutcome(file, kMaxDocumentBytes);
+    switch (read.outcome) {
+        case SmallFileRead::Outcome::read:
+            break;
+        case SmallFileRead::Outcome::tooLarge:
+            throw IdentityDocumentFormatError("Oversized local identity document.");
+        case SmallFileRead::Outcome::missing:
+        case SmallFileRead::Outcome::unreadable:
+            // Access denied, held by antivirus or backup software for a
+            // moment, or gone since it was seen: a good document must stay.
+            throw std::runtime_error("The local identity document cannot be read.");
     }
     const IdentityDocument document =
-        IdentityDocument::parseFor(*bytes, computerName, windowsSessionId);
+        IdentityDocument::parseFor(read.bytes, computerName, windowsSessionId);
     const std::optional<QString> token =
         co_await scripts_.unprotectClientToken(document.clientTokenDpapi);
     if (!token || token->size() < kMinimumTokenLength) {

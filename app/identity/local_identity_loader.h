@@ -19,9 +19,11 @@ namespace orvek {
 //     .lock          locked without waiting while loading; never deleted
 //     .tmp-PID-TIME  the new document, flushed, then swapped in by a script
 //
-// A document whose token cannot be unprotected (another user's, or damaged)
-// is never replaced: the load fails instead. Every failure is a
-// LocalIdentityFailure.
+// Only a document that was read and is not usable here (not a JSON object,
+// another computer or session, a value missing) is replaced. One that cannot
+// be read at the moment, or whose token cannot be unprotected (another
+// user's, or damaged), stays as it is: the load fails instead. Every failure
+// is a LocalIdentityFailure.
 class LocalIdentityLoader {
 public:
     // Larger documents are not ones this client wrote.
@@ -42,7 +44,7 @@ public:
 private:
     QCoro::Task<LocalClientIdentity> loadOrCreate(int windowsSessionId);
     // The identity in an existing document; none when the document is not
-    // usable here and may be replaced. Throws LocalIdentityFailure when its
+    // usable here and may be replaced. Throws when it cannot be read or its
     // token cannot be unprotected.
     QCoro::Task<std::optional<LocalClientIdentity>> readExisting(QString file, QString computerName,
                                                                  int windowsSessionId);

@@ -18,13 +18,14 @@ std::exception_ptr failure(const QString& message) {
 }
 
 // The reply's "detail" as text, trimmed and in lower case; empty when the
-// body is not a JSON object with one.
+// body is not a JSON object with one. A structured detail counts by its
+// compact JSON text, so a reason nested in it is still found.
 QString detailOf(const QByteArray& body) {
     const std::optional<nlohmann::json> value = decodeJson(body);
     if (!value || !value->is_object()) {
         return {};
     }
-    return jsonMemberText(*value, "detail").trimmed().toLower();
+    return jsonMemberTextForm(*value, "detail").trimmed().toLower();
 }
 
 bool isConfirmed(const nlohmann::json& reply) {

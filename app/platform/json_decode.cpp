@@ -43,4 +43,16 @@ QString jsonMemberText(const nlohmann::json& object, const char* name) {
     return member != object.end() ? jsonText(*member) : QString();
 }
 
+QString jsonTextForm(const nlohmann::json& value) {
+    if (value.is_structured()) {
+        return QString::fromStdString(value.dump());
+    }
+    return jsonText(value);
+}
+
+QString jsonMemberTextForm(const nlohmann::json& object, const char* name) {
+    const auto member = object.find(name);
+    return member != object.end() ? jsonTextForm(*member) : QString();
+}
+
 }  // namespace orvek

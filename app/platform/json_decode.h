@@ -25,4 +25,13 @@ QString jsonText(const nlohmann::json& value);
 // member (or no object).
 QString jsonMemberText(const nlohmann::json& object, const char* name);
 
+// The text form of any value: jsonText, except that an array or an object
+// gives its compact JSON text. Only values from decodeJson, whose depth is
+// limited: printing recurses once per level.
+QString jsonTextForm(const nlohmann::json& value);
+
+// jsonTextForm of an object's member; the empty text when there is no such
+// member (or no object).
+QString jsonMemberTextForm(const nlohmann::json& object, const char* name);
+
 }  // namespace orvek

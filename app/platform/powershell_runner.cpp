@@ -77,7 +77,7 @@ QCoro::Task<std::optional<QString>> PowerShellRunner::runPowerShellWithInput(QSt
 QCoro::Task<std::optional<QString>> PowerShellRunner::run(QString program, QString wrapper,
                                                           QByteArray inputLine) {
     const QDeadlineTimer budget = after(limits_.budget);
-    auto output = std::make_shared<Utf8OutputCollector>();
+    auto output = std::make_shared<Utf8OutputCollector>(kMaxOutputBytes);
     const QStringList arguments{
         QStringLiteral("-NoLogo"),
         QStringLiteral("-NoProfile"),

@@ -31,6 +31,9 @@ class PowerShellRunner {
 public:
     // Largest input, as UTF-8 bytes.
     static constexpr qsizetype kMaxInputBytes = 65536;
+    // Largest standard output: far above any answer a script gives. More
+    // fails the run and kills the process at once.
+    static constexpr qsizetype kMaxOutputBytes = 1024 * 1024;
 
     // The launcher and the environment must outlive the runner.
     PowerShellRunner(ProcessLauncher& launcher, const Environment& environment,
@@ -41,8 +44,8 @@ public:
     std::optional<QString> windowsPowerShellPath() const;
 
     // The script's trimmed standard output when PowerShell exits with 0 and
-    // the output is valid UTF-8 and not blank; none on every failure. Never
-    // throws. The runner must outlive the call.
+    // the output is valid UTF-8, not blank and not over kMaxOutputBytes; none
+    // on every failure. Never throws. The runner must outlive the call.
     QCoro::Task<std::optional<QString>> runPowerShellWithInput(QString script, QString input);
 
 private:

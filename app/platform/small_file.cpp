@@ -19,20 +19,36 @@ bool isRegularFile(const QString& windowsPath) {
     return QFileInfo(toNativePath(windowsPath)).isFile();
 }
 
-std::optional<QByteArray> readSmallFile(const QString& windowsPath, qint64 maxBytes) {
-    // Only a regular file: reading a pipe or a device could wait forever.
-    if (!isRegularFile(windowsPath)) {
-        return std::nullopt;
+SmallFileRead readSmallFileWithOutcome(const QString& windowsPath, qint64 maxBytes) {
+    using Outcome = SmallFileRead::Outcome;
+    const QFileInfo info(toNativePath(windowsPath));
+    if (!info.exists()) {
+        return {Outcome::missing, {}};
     }
-    QFile file(toNativePath(windowsPath));
+    // Only a regular file: reading a pipe or a device could wait forever.
+    if (!info.isFile()) {
+        return {Outcome::unreadable, {}};
+    }
+    QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
+        return {Outcome::unreadable, {}};
     }
     QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxBytes) {
+    if (file.error() != QFileDevice::NoError) {
+        return {Outcome::unreadable, {}};
+    }
+    if (bytes.size() > maxBytes) {
+        return {Outcome::tooLarge, {}};
+    }
+    return {Outcome::read, std::move(bytes)};
+}
+
+std::optional<QByteArray> readSmallFile(const QString& windowsPath, qint64 maxBytes) {
+    SmallFileRead result = readSmallFileWithOutcome(windowsPath, maxBytes);
+    if (result.outcome != SmallFileRead::Outcome::read) {
         return std::nullopt;
     }
-    return bytes;
+    return std::move(result.bytes);
 }
 
 #ifdef Q_OS_WIN

@@ -118,6 +118,10 @@ QWidget* SideNav::buildHeader() {
 }
 
 void SideNav::buildCustomerBlock(QVBoxLayout* column) {
+    // What the customer typed is shown as typed: markup is not rendered.
+    for (QLabel* label : {customerName_, customerCompany_, customerPhone_}) {
+        label->setTextFormat(Qt::PlainText);
+    }
     customerName_->setObjectName(QStringLiteral("customerName"));
     customerName_->setWordWrap(true);
     OrvekTheme::style(customerName_, OrvekTheme::Text::title);

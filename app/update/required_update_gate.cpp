@@ -31,6 +31,8 @@ QWidget* buildRequiredUpdateGate(const RequiredWindowsUpdate& update) {
                                   "самостоятельно скачает, проверит и установит новую версию — "
                                   "браузер не откроется."));
     explanation->setObjectName(QStringLiteral("requiredUpdateText"));
+    // The version text comes from the server's manifest.
+    explanation->setTextFormat(Qt::PlainText);
     explanation->setAlignment(Qt::AlignCenter);
     explanation->setWordWrap(true);
     OrvekTheme::style(explanation, OrvekTheme::Text::body, OrvekTheme::mutedText);

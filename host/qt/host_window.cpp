@@ -6,7 +6,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "plugin_registrar.h"
+#include "facility_registration.h"
+#include "host_log.h"
 
 namespace orvek::host {
 
@@ -35,9 +36,10 @@ bool HostWindow::open(const QString& title, QPoint origin, QSize size) {
     }
     controller_ = std::move(controller);
     engine::Engine& engine = *controller_->engine();
-    engine::registerFilePickerPlugin(engine.registrarForPlugin(engine::kFilePickerPluginName));
-    engine::registerGeolocationPlugin(engine.registrarForPlugin(engine::kGeolocationPluginName));
-    engine::registerUrlLauncherPlugin(engine.registrarForPlugin(engine::kUrlLauncherPluginName));
+    registerFacilities(engine, [](std::string_view failure) {
+        qCWarning(lcHost).noquote()
+            << QString::fromUtf8(failure.data(), static_cast<qsizetype>(failure.size()));
+    });
     channel_ = std::make_unique<HostWindowChannel>(engine.messenger(), *this);
 
     QWidget* view = controller_->view()->nativeWindow();

@@ -1,6 +1,8 @@
 #include "app_host_window.h"
 
-#include "plugin_registrar.h"
+#include <iostream>
+
+#include "facility_registration.h"
 #include "text_conversion.h"
 #include "tray_menu.h"
 #include "tray_menu_popup.h"
@@ -49,10 +51,10 @@ bool AppHostWindow::OnWindowCreated() {
 }
 
 void AppHostWindow::RegisterPlugins() {
-    auto& uiEngine = *viewController_->engine();
-    engine::registerFilePickerPlugin(uiEngine.registrarForPlugin(engine::kFilePickerPluginName));
-    engine::registerGeolocationPlugin(uiEngine.registrarForPlugin(engine::kGeolocationPluginName));
-    engine::registerUrlLauncherPlugin(uiEngine.registrarForPlugin(engine::kUrlLauncherPluginName));
+    // Reported on the console, when there is one.
+    registerFacilities(*viewController_->engine(), [](std::string_view failure) {
+        std::cerr << "ORVEK_Service: " << failure << '\n';
+    });
 }
 
 void AppHostWindow::OnWindowDestroyed() {

@@ -3,8 +3,8 @@
 #include <QTest>
 #include <memory>
 
-#include "orvek_panel.h"
 #include "centred_box.h"
+#include "orvek_panel.h"
 
 namespace orvek {
 namespace {

@@ -2,9 +2,13 @@
 #include <QTest>
 
 #include "asset_pixmap.h"
+#include "markup_probe.h"
 #include "material_icons.h"
+#include "notice_box.h"
 #include "orvek_outline_button.h"
 #include "orvek_primary_button.h"
+#include "progress_notice.h"
+#include "status_box.h"
 
 namespace orvek {
 namespace {
@@ -68,6 +72,36 @@ TEST(OrvekOutlineButton, CutsALongLabelWithAnEllipsis) {
     // Given the room it asks for, nothing is cut.
     button.resize(button.sizeHint());
     EXPECT_EQ(button.visibleLabel(), longLabel);
+}
+
+TEST(MessageControls, ShowMarkupFromServersAndCustomersAsItStands) {
+    const test::MarkupProbe probe;
+    // A server's detail reaches the status box after it was made.
+    StatusBox status(QString(), true);
+    status.setStatus(probe.text(QStringLiteral(" Регистрация отклонена")), false);
+    NoticeBox notice(QStringLiteral("info_outline"), probe.text(),
+                     probe.text(QStringLiteral("<i>ИП Касымов</i>")));
+    ProgressNotice progress(probe.text());
+    const struct {
+        QWidget* control;
+        const char* label;
+    } shown[] = {
+        {&status, "statusMessage"},
+        {&notice, "noticeTitle"},
+        {&notice, "noticeMessage"},
+        {&progress, "progressText"},
+    };
+    for (const auto& row : shown) {
+        SCOPED_TRACE(row.label);
+        row.control->resize(520, 240);
+        row.control->show();
+        auto* label = row.control->findChild<QLabel*>(QString::fromLatin1(row.label));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().startsWith(QStringLiteral("<img src=")));
+        EXPECT_EQ(test::spokenText(label).toStdString(), label->text().toStdString());
+        EXPECT_FALSE(test::MarkupProbe::imageDrawnOn(*row.control));
+    }
+    EXPECT_EQ(status.message(), probe.text(QStringLiteral(" Регистрация отклонена")));
 }
 
 TEST(MaterialIcons, KnowsTheIconsTheScreensUseAndNotOtherWords) {

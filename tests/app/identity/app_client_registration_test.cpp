@@ -194,7 +194,10 @@ TEST_F(AppClientRegistrationTest, RequiredRegistrationGivesTheScreensMessageBack
         SCOPED_TRACE(c.status);
         reply(c.status, c.body);
         EXPECT_EQ(requiredOutcome(*registration_), c.message);
-        EXPECT_NO_THROW(runTask(registration_->registerAppClient(kProfile)));
+        // In the background the same call is made and its failure dropped.
+        const std::size_t sent = server_.requests().size();
+        runTask(registration_->registerAppClient(kProfile));
+        EXPECT_EQ(server_.requests().size(), sent + 1);
         EXPECT_EQ(preferences_.getInt(kPushStartKey), std::nullopt) << "a failure stores nothing";
     }
 
@@ -215,7 +218,7 @@ TEST_F(AppClientRegistrationTest, UnsureWhoIsAskingStopsBeforeAnythingIsSent) {
     ScopedVariable user("USERNAME", "  ");
     ScopedVariable domain("USERDOMAIN", "");
     EXPECT_EQ(requiredOutcome(*registration_), unsafe);
-    EXPECT_NO_THROW(runTask(registration_->registerAppClient(kProfile)));
+    runTask(registration_->registerAppClient(kProfile));
     EXPECT_TRUE(server_.requests().empty());
 }
 

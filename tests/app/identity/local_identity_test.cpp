@@ -1,14 +1,19 @@
 #include "local_identity.h"
 
 #include <QtCore/qtestsupport_core.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/fanotify.h>
+#include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <thread>
 
 #include "file_preference_store.h"
 #include "identity_scripts.h"
@@ -42,6 +47,75 @@ bool matches(const QString& text, const char* pattern) {
         .match(text)
         .hasMatch();
 }
+
+// Refuses every open, or every read, of one file, to this process and every
+// other, for as long as it lives: the way antivirus or backup software holds
+// a file on Windows. Tests run as root, and root reads a file whatever its
+// mode bits, so a mode of 000 would refuse nothing; fanotify's permission
+// events, answered "deny" by a thread of its own, refuse root too (they need
+// the administrator capability, which is why root is needed here).
+class FileRefusal {
+public:
+    enum class Refused { open, read };
+
+    FileRefusal(const QString& path, Refused refused) {
+        fanotify_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
+        const std::uint64_t events = refused == Refused::open ? FAN_OPEN_PERM : FAN_ACCESS_PERM;
+        if (fanotify_ < 0 || ::pipe2(stop_, O_CLOEXEC) != 0 ||
+            ::fanotify_mark(fanotify_, FAN_MARK_ADD, events, AT_FDCWD,
+                            QFile::encodeName(path).constData()) != 0) {
+            return;
+        }
+        answerer_ = std::thread([this] { answer(); });
+    }
+    ~FileRefusal() {
+        if (answerer_.joinable()) {
+            [[maybe_unused]] const ssize_t written = ::write(stop_[1], "x", 1);
+            answerer_.join();
+        }
+        // Closing lets any event still waiting go through.
+        for (const int fd : {fanotify_, stop_[0], stop_[1]}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    FileRefusal(const FileRefusal&) = delete;
+    FileRefusal& operator=(const FileRefusal&) = delete;
+
+    bool active() const { return answerer_.joinable(); }
+
+private:
+    void answer() const {
+        pollfd waits[] = {{fanotify_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        for (;;) {
+            if (::poll(waits, 2, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return;
+            }
+            if (waits[1].revents != 0) {
+                return;
+            }
+            alignas(fanotify_event_metadata) char buffer[4096];
+            ssize_t length = ::read(fanotify_, buffer, sizeof buffer);
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (; length > 0 && FAN_EVENT_OK(event, length);
+                 event = FAN_EVENT_NEXT(event, length)) {
+                if (event->fd >= 0) {
+                    const fanotify_response deny{event->fd, FAN_DENY};
+                    [[maybe_unused]] const ssize_t sent = ::write(fanotify_, &deny, sizeof deny);
+                    ::close(event->fd);
+                }
+            }
+        }
+    }
+
+    int fanotify_ = -1;
+    int stop_[2] = {-1, -1};
+    std::thread answerer_;
+};
 
 class LocalIdentityTest : public testing::Test {
 protected:
@@ -295,6 +369,28 @@ TEST_F(LocalIdentityTest, ADocumentThatIsNotUsableHereIsReplaced) {
         EXPECT_EQ(document()["device_id"], replaced.deviceId.toStdString());
         EXPECT_EQ(document()["windows_session_id"], 1);
         EXPECT_TRUE(leftovers().isEmpty());
+    }
+}
+
+TEST_F(LocalIdentityTest, ADocumentThatCannotBeReadStaysAndLoadsOnceItCanBe) {
+    const LocalClientIdentity created = load();
+    const QByteArray bytes = fileBytes(documentPath());
+    for (const auto refused : {FileRefusal::Refused::open, FileRefusal::Refused::read}) {
+        SCOPED_TRACE(refused == FileRefusal::Refused::open ? "open refused" : "read refused");
+        auto identity = newIdentity();
+        {
+            const FileRefusal refusal(documentPath(), refused);
+            if (!refusal.active()) {
+                GTEST_SKIP() << "no fanotify permission events here (they need root)";
+            }
+            EXPECT_EQ(failureOf(*identity), kFailure);
+        }
+        EXPECT_EQ(fileBytes(documentPath()), bytes) << "the document was replaced";
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+        EXPECT_EQ(protections(), 1) << "no new token may be made";
+
+        identity->retrySecureIdentity();
+        EXPECT_EQ(runTask(identity->localClientIdentity()), created);
     }
 }
 

@@ -64,10 +64,15 @@ TEST(WindowsRegistrationFailureMessageTest, DetailFirstThenTheStatus) {
         {302, "", otherCode(302)},
         {500, R"({"detail": "context"})", kServerBusy},
         {503, "", kServerBusy},
-        // Bodies that are no object with a text detail count as no detail.
-        {403, R"(["windows client registration is revoked"])", refusedWithCode(403)},
-        {403, R"({"detail": {"reason": "context mismatch"}})", refusedWithCode(403)},
+        // A detail of another JSON type counts by its text form; an object's
+        // or array's is its compact JSON text.
+        {403, R"({"detail": {"reason": "Windows client CONTEXT mismatch"}})", kOtherContext},
+        {409, R"({"detail": [" session mismatch "]})", kOtherContext},
+        {403, R"({"detail": ["windows client registration is revoked"]})", refusedWithCode(403)},
         {400, R"({"detail": 42})", kProfileRefused},
+        {403, R"({"detail": null})", refusedWithCode(403)},
+        // Bodies that are no JSON object count as no detail.
+        {403, R"(["windows client registration is revoked"])", refusedWithCode(403)},
         {403, "{\"detail\": \"context mismatch \xff\"}", refusedWithCode(403)},
         {403, R"({"detail": "context mis)", refusedWithCode(403)},
         {403, deep, refusedWithCode(403)},

@@ -125,6 +125,27 @@ TEST_F(PowerShellRunnerTest, InvalidUtf8OutputKillsTheProcessAtOnce) {
     EXPECT_FALSE(StandInWindows::processExists(onlyCallPid()));
 }
 
+TEST_F(PowerShellRunnerTest, OutputUpToOneMebibyteIsTakenMoreKillsTheProcessAtOnce) {
+    // 16 echoes of the largest input write exactly 1 MiB; a 17th is too much.
+    const QString input(PowerShellRunner::kMaxInputBytes, u'x');
+    const auto echoes = [](int count, const QString& then) {
+        QStringList script(count, QStringLiteral("[Console]::Out.Write($orvekInputText)"));
+        script.append(then);
+        return script.join(u'\n');
+    };
+    const std::optional<QString> largest = run(echoes(16, {}), input);
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest->size(), 1024 * 1024);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(run(echoes(17, "Start-Sleep -Seconds 30"), input), std::nullopt);
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    const auto calls = windows_.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(StandInWindows::processExists(calls[1]["pid"].get<qint64>()));
+}
+
 TEST_F(PowerShellRunnerTest, TimeOutKillsTheProcess) {
     PowerShellLimits limits;
     limits.budget = 700ms;

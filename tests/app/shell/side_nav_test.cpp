@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "markup_probe.h"
 #include "nav_button.h"
 #include "side_nav.h"
 
@@ -49,6 +50,26 @@ TEST(SideNav, ShowsTheCustomerOnlyWhenEveryProfileFieldIsFilled) {
                   QStringLiteral("Заполните профиль клиента перед подачей заявок."));
         EXPECT_FALSE(label(nav, "customerName")->isVisible()) << row.missing;
     }
+}
+
+TEST(SideNav, ShowsWhatTheCustomerTypedAsTypedMarkupAndAll) {
+    const test::MarkupProbe probe;
+    SideNav nav;
+    nav.setProfile({QStringLiteral("<b>+77011234567</b>"), QStringLiteral("<i>Айгерим</i>"),
+                    QStringLiteral("Садыкова"), probe.text()});
+    nav.resize(SideNav::kWidth, 900);
+    nav.show();
+    const std::pair<const char*, QString> typed[] = {
+        {"customerName", QStringLiteral("<i>Айгерим</i> Садыкова")},
+        {"customerCompany", probe.text()},
+        {"customerPhone", QStringLiteral("<b>+77011234567</b>")},
+    };
+    for (const auto& [name, text] : typed) {
+        ASSERT_TRUE(label(nav, name)->isVisible()) << name;
+        EXPECT_EQ(label(nav, name)->text(), text) << name;
+        EXPECT_EQ(test::spokenText(label(nav, name)).toStdString(), text.toStdString());
+    }
+    EXPECT_FALSE(test::MarkupProbe::imageDrawnOn(nav));
 }
 
 TEST(SideNav, EveryEntryReportsItsIndexEvenWithAnIncompleteProfile) {

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <memory>
 
+#include "markup_probe.h"
+
 namespace orvek {
 namespace {
 
@@ -31,6 +33,18 @@ TEST(RequiredUpdateGate, NamesBothVersionsAndWhyTheWorkScreensAreClosed) {
                                      "самостоятельно скачает, проверит и установит новую версию "
                                      "— браузер не откроется."));
     }
+}
+
+TEST(RequiredUpdateGate, ShowsAVersionTextWithMarkupAsItStands) {
+    const test::MarkupProbe probe;
+    std::unique_ptr<QWidget> gate(buildRequiredUpdateGate({probe.text(), 31}));
+    gate->resize(1280, 720);
+    gate->show();
+    auto* text = gate->findChild<QLabel*>(QStringLiteral("requiredUpdateText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().contains(probe.text()));
+    EXPECT_EQ(test::spokenText(text).toStdString(), text->text().toStdString());
+    EXPECT_FALSE(test::MarkupProbe::imageDrawnOn(*gate));
 }
 
 }  // namespace
