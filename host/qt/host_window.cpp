@@ -20,6 +20,8 @@ HostWindow::~HostWindow() {
     if (QWindow* window = windowHandle()) {
         window->removeEventFilter(this);
     }
+    tray_.reset();
+    channel_.reset();
     controller_.reset();
 }
 
@@ -61,8 +63,11 @@ bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
         watched->removeEventFilter(this);
         // After the paint that this exposure brings.
         QTimer::singleShot(0, this, [this] {
-            tray().add();
-            setWindowIcon(tray().icon());
+            // Not once the window is going: the channel the tray needs is gone.
+            if (channel_) {
+                tray().add();
+                setWindowIcon(tray().icon());
+            }
         });
     }
     return QWidget::eventFilter(watched, event);

@@ -23,8 +23,8 @@ namespace orvek::host {
 class HostWindow final : public QWidget, public HostWindowActions {
 public:
     explicit HostWindow(engine::EngineProject project);
-    // The engine and the application go first, while the channel and the
-    // tray they may still call are whole.
+    // The tray and the channel go first, then the engine with the
+    // application, which may still run the event loop while it ends its work.
     ~HostWindow() override;
 
     // Creates the engine and its view and the channel. False
