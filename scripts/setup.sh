@@ -13,6 +13,8 @@ packages=(
     libgtest-dev libgmock-dev xvfb xauth imagemagick
     # the Windows host: cross build and its tests under Wine
     g++-mingw-w64-x86-64 wine wine64 googletest
+    # the fuzz targets
+    clang libclang-rt-14-dev
     # the benchmark
     libx11-dev libxdamage-dev
 )

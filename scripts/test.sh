@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the client with sanitizers (widgets
-# offscreen), then the Windows host cross-built with MinGW-w64 under Wine.
+# offscreen), then the Windows host cross-built with MinGW-w64 under Wine,
+# then each fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,3 +14,30 @@ ctest --preset test
 cmake --preset win32-host
 cmake --build --preset win32-host -j "$(nproc)"
 ctest --preset win32-host
+
+# Every fuzz target for 20 s on a copy of its seeds, so the repository is not
+# written; a crash or a broken invariant fails the run. Crashing inputs are
+# kept in build-fuzz/crashes.
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$(nproc)"
+fuzz_work="$(mktemp -d)"
+mkdir -p build-fuzz/crashes
+fuzz_passed=0
+fuzz_failed=0
+for seeds in fuzz/corpus/*/; do
+    target="$(basename "$seeds")"
+    cp -r "$seeds" "$fuzz_work/$target"
+    if build-fuzz/bin/"${target}_fuzzer" -max_total_time=20 -timeout=10 \
+        -artifact_prefix=build-fuzz/crashes/ "$fuzz_work/$target" >"$fuzz_work/$target.log" 2>&1; then
+        echo "fuzz $target: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$fuzz_work/$target.log")"
+        fuzz_passed=$((fuzz_passed + 1))
+    else
+        tail -n 60 "$fuzz_work/$target.log"
+        fuzz_failed=$((fuzz_failed + 1))
+    fi
+done
+rm -rf "$fuzz_work"
+# Not in the "N passed, N failed" form: the tests' own count is the one that
+# stands for the run.
+echo "fuzz targets without a finding: $fuzz_passed of $((fuzz_passed + fuzz_failed))"
+[ "$fuzz_failed" -eq 0 ]

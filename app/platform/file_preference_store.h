@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "environment.h"
 #include "preference_store.h"
@@ -13,9 +16,9 @@ namespace orvek {
 // reader sees the old or the new file, never a torn one. Values of kinds
 // other than text and integer read as missing but survive rewrites.
 //
-// A file that cannot be taken in (not JSON, not an object, too large,
-// unreadable) reads as an empty store and is moved aside as a backup before
-// the next write replaces it.
+// A file that cannot be taken in (not JSON, not an object, nested deeper
+// than kMaxJsonDepth, too large, unreadable) reads as an empty store and is
+// moved aside as a backup before the next write replaces it.
 class FilePreferenceStore final : public PreferenceStore {
 public:
     // Files larger than this count as invalid, so a read stays bounded.
@@ -28,6 +31,12 @@ public:
     // APPDATA + "\ORVEK Service\preferences.json"; empty when APPDATA is
     // missing or blank.
     static QString userFilePath(const Environment& environment);
+
+    // The file's format, apart from the file so that it can be tested alone:
+    // the values in its bytes (none when they cannot be taken in), and the
+    // text a write puts in the file.
+    static std::optional<nlohmann::ordered_json> parseValues(const QByteArray& bytes);
+    static std::string formatValues(const nlohmann::ordered_json& values);
 
     std::optional<QString> getString(const QString& key) const override;
     std::optional<qint64> getInt(const QString& key) const override;

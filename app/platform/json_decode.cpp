@@ -6,19 +6,18 @@ namespace {
 
 struct TooDeep {};
 
-}  // namespace
-
-std::optional<nlohmann::json> decodeJson(const QByteArray& bytes) {
-    const nlohmann::json::parser_callback_t limitDepth =
-        [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (depth > kMaxJsonDepth) {
-                throw TooDeep{};
-            }
-            return true;
-        };
+template <class Json>
+std::optional<Json> decodeWithDepthLimit(const QByteArray& bytes) {
+    const typename Json::parser_callback_t limitDepth = [](int depth, typename Json::parse_event_t,
+                                                           Json&) {
+        if (depth > kMaxJsonDepth) {
+            throw TooDeep{};
+        }
+        return true;
+    };
     try {
-        nlohmann::json value = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), limitDepth,
-                                                     /*allow_exceptions=*/false);
+        Json value = Json::parse(bytes.cbegin(), bytes.cend(), limitDepth,
+                                 /*allow_exceptions=*/false);
         if (value.is_discarded()) {
             return std::nullopt;
         }
@@ -26,6 +25,16 @@ std::optional<nlohmann::json> decodeJson(const QByteArray& bytes) {
     } catch (const TooDeep&) {
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> decodeJson(const QByteArray& bytes) {
+    return decodeWithDepthLimit<nlohmann::json>(bytes);
+}
+
+std::optional<nlohmann::ordered_json> decodeOrderedJson(const QByteArray& bytes) {
+    return decodeWithDepthLimit<nlohmann::ordered_json>(bytes);
 }
 
 QString jsonText(const nlohmann::json& value) {

@@ -15,6 +15,8 @@ inline constexpr int kMaxJsonDepth = 64;
 // when they are not exactly one JSON value in strict UTF-8, or nest deeper
 // than kMaxJsonDepth.
 std::optional<nlohmann::json> decodeJson(const QByteArray& bytes);
+// The same, keeping an object's members in the order written.
+std::optional<nlohmann::ordered_json> decodeOrderedJson(const QByteArray& bytes);
 
 // A member's value as text: a text as it is, a number as JSON writes it
 // ("42", "4.5"), "true" or "false"; null, arrays and objects give the empty

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -41,7 +42,14 @@ public:
     const Variant& variant() const { return value_; }
 
     friend bool operator==(const EncodableValue&, const EncodableValue&) = default;
+    // Map keys need a strict weak order, which a plain < on doubles is not once
+    // a NaN comes in from the other end: doubles go in IEEE total order.
     friend bool operator<(const EncodableValue& a, const EncodableValue& b) {
+        const double* x = a.as<double>();
+        const double* y = b.as<double>();
+        if (x && y) {
+            return std::strong_order(*x, *y) < 0;
+        }
         return a.value_ < b.value_;
     }
 

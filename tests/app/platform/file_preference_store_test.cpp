@@ -78,6 +78,9 @@ TEST_F(FilePreferenceStoreTest, UnreadableFileReadsEmptyAndIsKeptAsideBeforeTheN
         {"an array", "[{\"phone\": \"+77001234567\"}]"},
         {"a string", "\"phone\""},
         {"invalid UTF-8", "{\"phone\": \"\xff\"}"},
+        // Taken in, the next write's copy of the values would overflow the stack.
+        {"nested too deep",
+         "{\"phone\": " + QByteArray(200'000, '[') + QByteArray(200'000, ']') + "}"},
         {"over the size cap",
          "{\"phone\": \"" + QByteArray(FilePreferenceStore::kMaxFileBytes, 'x') + "\"}"},
     };

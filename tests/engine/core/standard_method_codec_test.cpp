@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -85,6 +86,30 @@ TEST(StandardMethodCodec, UntrustedValueBytesAreRefused) {
     for (const auto& c : cases) {
         EXPECT_FALSE(decodeValue(c.bytes).has_value()) << c.what;
     }
+}
+
+// With a NaN the plain order of doubles is no order at all: these three keys
+// would each sort before another in a ring, and the map's shape would depend
+// on the order the keys came in.
+TEST(StandardMethodCodec, MapKeysWithNaNDecodeTheSameInAnyOrder) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const EncodableValue keys[] = {EncodableList{1.0, 5}, EncodableList{nan, 3},
+                                   EncodableList{2.0, 1}};
+    int order[] = {0, 1, 2};
+    std::optional<ByteBuffer> first;
+    do {
+        ByteBuffer bytes = bytesOf({13, 3});
+        for (int i : order) {
+            const auto encoded = encodeValue(keys[i]);
+            bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+            bytes.push_back(0);
+        }
+        const auto decoded = decodeValue(bytes);
+        ASSERT_TRUE(decoded.has_value());
+        const auto canonical = encodeValue(*decoded);
+        ASSERT_EQ(canonical, first.value_or(canonical));
+        first = canonical;
+    } while (std::next_permutation(std::begin(order), std::end(order)));
 }
 
 TEST(StandardMethodCodec, MethodCallsRoundTripAndRejectBadEnvelopes) {
