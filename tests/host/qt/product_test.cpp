@@ -1,7 +1,8 @@
 // The real product on Linux: the host with the real application library, in
 // a stand-in Windows tree, against the development server or a server that
 // never answers. Everything runs under the sanitizers of the test build, so
-// a quit that frees what running work still touches fails here.
+// a quit that frees what running work still touches fails here. The program
+// reads its settings once per process, so CTest runs each test in its own.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
