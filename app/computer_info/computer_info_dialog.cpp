@@ -37,6 +37,7 @@ QLabel* plainLabel(const QString& content, Text role, const QColor& colour = Orv
 
 QLabel* iconLabel(const QString& name, int size, const QColor& colour) {
     auto* shown = new QLabel;
+    shown->setTextFormat(Qt::PlainText);
     shown->setPixmap(MaterialIcons::pixmap(name, size, colour, shown->devicePixelRatioF()));
     shown->setFixedSize(size, size);
     return shown;

@@ -59,6 +59,7 @@ QLabel* selectable(QLabel* shown) {
 
 QLabel* icon(const QString& name, int size, const QColor& colour) {
     auto* shown = new QLabel;
+    shown->setTextFormat(Qt::PlainText);
     shown->setObjectName(QStringLiteral("icon_") + name);
     shown->setPixmap(MaterialIcons::pixmap(name, size, colour, shown->devicePixelRatioF()));
     shown->setFixedSize(size, size);
