@@ -126,6 +126,9 @@ ComputerInfoDialog::ComputerInfoDialog(QWidget* window, Collect collect, Process
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
+    // A window of its own takes nothing from the window below.
+    OrvekTheme::apply(this);
+    setAutoFillBackground(false);
     card_->setParent(this);
 
     auto* heading = new QHBoxLayout;
@@ -161,6 +164,8 @@ ComputerInfoDialog::ComputerInfoDialog(QWidget* window, Collect collect, Process
     bodyHolder_ = new QVBoxLayout;
     bodyHolder_->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(bodyHolder_, 1);
+    // Content scrolls clear of the rounded bottom corners.
+    layout->addSpacing(10);
 
     if (window_) {
         window_->installEventFilter(this);
@@ -288,7 +293,7 @@ QWidget* ComputerInfoDialog::failureBody() {
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("failureBody"));
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(32, 24, 32, 24);
+    layout->setContentsMargins(48, 24, 48, 24);
     layout->setSpacing(16);
     layout->addStretch(1);
     layout->addWidget(iconLabel(QStringLiteral("error_outline"), 48, OrvekTheme::error), 0,
@@ -296,8 +301,8 @@ QWidget* ComputerInfoDialog::failureBody() {
     QLabel* text = plainLabel(error_.value_or(QStringLiteral("Сведения недоступны.")), Text::body);
     text->setObjectName(QStringLiteral("errorText"));
     text->setAlignment(Qt::AlignCenter);
-    text->setMaximumWidth(560);
-    layout->addWidget(text, 0, Qt::AlignHCenter);
+    // Full width: an aligned label that wraps gets too little height.
+    layout->addWidget(text);
     // Queued: the button lives in the body that the new load replaces.
     auto* retry =
         new OrvekPrimaryButton(QStringLiteral("Повторить"), QStringLiteral("refresh"), [this] {
@@ -323,9 +328,9 @@ QWidget* ComputerInfoDialog::contentBody(const ComputerInfo& info) {
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
-    QWidget* sections = buildSections(info);
-    sections->setAutoFillBackground(false);
-    scroll_->setWidget(sections);
+    scroll_->setWidget(buildSections(info));
+    // The card shows through; setWidget() made it opaque.
+    scroll_->widget()->setAutoFillBackground(false);
     layout->addWidget(scroll_);
 
     scrollBar_ = new QScrollBar(Qt::Vertical, body);

@@ -23,7 +23,6 @@ using Text = OrvekTheme::Text;
 const char kHalfWidth[] = "orvekHalfWidth";
 constexpr int kLabelColumn = 168;
 constexpr int kVolumeNameColumn = 150;
-constexpr int kVolumeUsageColumn = 330;
 
 // A member as trimmed text; fallback when it is missing or null.
 QString text(const nlohmann::json& object, const char* name, const QString& fallback = {}) {
@@ -72,7 +71,7 @@ public:
     ElidedLabel(const QString& content, Text role, const QColor& colour) : QLabel(content) {
         setTextFormat(Qt::PlainText);
         OrvekTheme::style(this, role, colour);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setToolTip(content);
     }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
@@ -383,6 +382,7 @@ QWidget* volumeUsageRow(const nlohmann::json& volume, bool divider) {
     auto* nameLabel = new ElidedLabel(name, Text::bodyStrong, OrvekTheme::text);
     nameLabel->setObjectName(QStringLiteral("volumeName"));
     nameLabel->setFixedWidth(kVolumeNameColumn);
+    nameLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(nameLabel);
     const double used = jsonMemberNumber(volume, "used_gb");
     const double free = jsonMemberNumber(volume, "free_gb");
@@ -396,7 +396,9 @@ QWidget* volumeUsageRow(const nlohmann::json& volume, bool divider) {
     usage->setObjectName(QStringLiteral("volumeUsage"));
     usage->setWordWrap(false);
     usage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    usage->setFixedWidth(kVolumeUsageColumn);
+    // Wide enough for four-digit sizes, so the columns line up.
+    usage->setFixedWidth(usage->fontMetrics().horizontalAdvance(
+        QStringLiteral("Занято 9999.9 ГБ · Свободно 9999.9 ГБ · Всего 9999.9 ГБ")));
     layout->addWidget(usage);
     return row;
 }

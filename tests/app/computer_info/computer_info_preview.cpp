@@ -1,13 +1,16 @@
 // Shows the computer information dialog over a window of each given size
 // and saves what it draws, for looking at the layout:
-//   computer_info_preview OUT_DIR [DESCRIPTION.json] [WIDTHxHEIGHT ...]
-// Without a description file it shows a made-up office computer.
+//   computer_info_preview OUT_DIR [DESCRIPTION.json | failure] [WIDTHxHEIGHT ...]
+// Without a description file it shows a made-up office computer; with
+// "failure" the collection fails.
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <cstdio>
 
@@ -48,7 +51,10 @@ const char kSample[] = R"({
          "driver_version": "1.2.3.4", "is_signed": false}]
 })";
 
-QCoro::Task<ComputerInfo> described(nlohmann::json description) {
+QCoro::Task<ComputerInfo> described(nlohmann::json description, bool fail) {
+    if (fail) {
+        throw std::runtime_error("no description");
+    }
     co_return ComputerInfo::fromJson(description, QStringLiteral("preview"));
 }
 
@@ -66,10 +72,13 @@ int main(int argc, char** argv) {
     }
     QByteArray text = kSample;
     QList<QSize> sizes;
+    bool fail = false;
     const QRegularExpression size(QStringLiteral("^(\\d+)x(\\d+)$"));
     for (const QString& argument : arguments.mid(1)) {
         if (const QRegularExpressionMatch match = size.match(argument); match.hasMatch()) {
             sizes.append(QSize(match.captured(1).toInt(), match.captured(2).toInt()));
+        } else if (argument == u"failure") {
+            fail = true;
         } else {
             QFile file(argument);
             if (!file.open(QIODevice::ReadOnly)) {
@@ -94,24 +103,34 @@ int main(int argc, char** argv) {
         OrvekTheme::apply(&window);
         window.show();
         auto* dialog = new ComputerInfoDialog(
-            &window, [description] { return described(description); }, launcher, environment,
-            tasks);
+            &window, [description, fail] { return described(description, fail); }, launcher,
+            environment, tasks);
         dialog->show();
         if (!QTest::qWaitFor([dialog] { return !dialog->isLoading(); }, 5000)) {
             std::fputs("computer_info_preview: the dialog is still loading\n", stderr);
         }
         QTest::qWait(100);
-        QPixmap shot = window.grab();
-        {
-            QPainter painter(&shot);
-            painter.drawPixmap(0, 0, dialog->grab());
+        // The top of the sections, then the end of them.
+        for (const QString& part : {QStringLiteral("top"), QStringLiteral("end")}) {
+            if (part == u"end") {
+                if (auto* area = dialog->findChild<QScrollArea*>()) {
+                    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                }
+                QTest::qWait(50);
+            }
+            QPixmap shot = window.grab();
+            {
+                QPainter painter(&shot);
+                painter.drawPixmap(0, 0, dialog->grab());
+            }
+            const QString file = QDir(arguments.first())
+                                     .filePath(QStringLiteral("computer-info-%1x%2-%3.png")
+                                                   .arg(windowSize.width())
+                                                   .arg(windowSize.height())
+                                                   .arg(part));
+            shot.save(file);
+            std::printf("%s\n", qPrintable(file));
         }
-        const QString file = QDir(arguments.first())
-                                 .filePath(QStringLiteral("computer-info-%1x%2.png")
-                                               .arg(windowSize.width())
-                                               .arg(windowSize.height()));
-        shot.save(file);
-        std::printf("%s\n", qPrintable(file));
         delete dialog;
     }
     tasks.close(QDeadlineTimer(5000));
