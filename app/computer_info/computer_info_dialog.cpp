@@ -111,14 +111,15 @@ QSize ComputerInfoDialog::cardSize(QSize window) {
             window.height() > 840 ? 780 : window.height() - kOuterMargin};
 }
 
-ComputerInfoDialog::ComputerInfoDialog(QWidget* window, Collect collect, ProcessLauncher& launcher,
+ComputerInfoDialog::ComputerInfoDialog(QWidget* parent, Collect collect, ProcessLauncher& launcher,
                                        const Environment& environment, TaskScope& tasks)
-    : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint),
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       collect_(std::move(collect)),
       launcher_(launcher),
       environment_(environment),
       tasks_(tasks),
-      window_(window),
+      // Sized by the whole window even when a page opens it.
+      window_(parent ? parent->window() : nullptr),
       card_(new Card) {
     setObjectName(QStringLiteral("computerInfoDialog"));
     setWindowTitle(QStringLiteral("Сведения о компьютере"));

@@ -39,9 +39,9 @@ public:
     // The card's size over a window of this size.
     static QSize cardSize(QSize window);
 
-    // collect gives a description or throws; the launcher, environment and
-    // tasks must outlive the dialog.
-    ComputerInfoDialog(QWidget* window, Collect collect, ProcessLauncher& launcher,
+    // Covers the window that holds parent. collect gives a description or
+    // throws; the launcher, environment and tasks must outlive the dialog.
+    ComputerInfoDialog(QWidget* parent, Collect collect, ProcessLauncher& launcher,
                        const Environment& environment, TaskScope& tasks);
 
     bool isLoading() const { return loading_; }

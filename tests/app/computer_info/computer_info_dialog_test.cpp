@@ -216,6 +216,24 @@ TEST_F(ComputerInfoDialogTest, SectionsStandTwoByTwoFrom760InsideTheMargin) {
     }
 }
 
+TEST_F(ComputerInfoDialogTest, APageOpensItOverTheWholeWindow) {
+    QWidget window;
+    window.resize(1000, 800);
+    auto* page = new QWidget(&window);
+    page->setGeometry(200, 0, 400, 300);
+    window.show();
+    ComputerInfoCollector* collector = &collector_;
+    dialog_ = new ComputerInfoDialog(
+        page, [collector] { return collector->collectComputerInfo(); }, launcher_, environment_,
+        tasks_);
+    dialog_->show();
+    ASSERT_NE(body("contentBody"), nullptr);
+    EXPECT_EQ(dialog_->size(), QSize(1000, 800));
+    EXPECT_EQ(dialog_->findChild<QWidget*>("computerInfoCard")->size(), QSize(952, 752));
+    EXPECT_TRUE(dialog_->isModal());
+    delete dialog_.data();
+}
+
 TEST_F(ComputerInfoDialogTest, LoadingThenFailureThenRetry) {
     behave({{"delay_ms", 400}});
     ComputerInfoDialog& dialog = open();
