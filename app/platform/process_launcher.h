@@ -30,6 +30,11 @@ public:
                                                              OutputHandler onOutput,
                                                              QDeadlineTimer deadline,
                                                              OutputHandler onErrorOutput = {}) = 0;
+
+    // Starts the program at a full Windows path on its own: it is not
+    // waited for, keeps running when this process ends, and its output goes
+    // nowhere. False when it could not be started.
+    virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
 };
 
 }  // namespace orvek

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qt_child_process.h"
+#include "windows_path.h"
 
 namespace orvek {
 
@@ -22,6 +23,19 @@ QCoro::Task<std::unique_ptr<ChildProcess>> QtProcessLauncher::start(QString prog
         child.reset();
     }
     co_return std::unique_ptr<ChildProcess>(std::move(child));
+}
+
+bool QtProcessLauncher::startDetached(const QString& program, const QStringList& arguments) {
+    if (closed_) {
+        return false;
+    }
+    QProcess process;
+    process.setProgram(toNativePath(program));
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
 }
 
 void QtProcessLauncher::close() {

@@ -15,6 +15,8 @@ public:
                                                      OutputHandler onOutput,
                                                      QDeadlineTimer deadline,
                                                      OutputHandler onErrorOutput = {}) override;
+    // Refused once the launcher is closed.
+    bool startDetached(const QString& program, const QStringList& arguments) override;
 
     // Kills every child it started that still runs and starts no more: the
     // application is closing. Their waits end as they do for any kill.

@@ -24,6 +24,9 @@ public:
                                                      OutputHandler onOutput,
                                                      QDeadlineTimer deadline,
                                                      OutputHandler onErrorOutput = {}) override;
+    bool startDetached(const QString& program, const QStringList& arguments) override {
+        return inner_.startDetached(program, arguments);
+    }
 
     Totals totals() const { return *totals_; }
     void reset() { *totals_ = {}; }

@@ -8,6 +8,7 @@
 
 #include "bad_invocation.h"
 #include "behaviour_override.h"
+#include "mmc_stand_in.h"
 #include "powershell_stand_in.h"
 #include "rustdesk_stand_in.h"
 #include "service_control_stand_in.h"
@@ -21,6 +22,7 @@ using namespace orvek::winstubs;
 using Tool = int (*)(const QStringList& arguments, const std::optional<StandInTree>& tree);
 
 const std::map<QString, Tool> kTools{
+    {QStringLiteral("mmc.exe"), &runMmc},
     {QStringLiteral("powershell.exe"), &runPowerShell},
     {QStringLiteral("rustdesk.exe"), &runRustDesk},
     {QStringLiteral("sc.exe"), &runServiceControl},

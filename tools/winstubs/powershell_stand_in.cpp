@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include "bad_invocation.h"
+#include "computer_info_stand_in.h"
 #include "dotnet_base64.h"
 #include "identity_script_stand_ins.h"
 #include "plain_script.h"
@@ -84,6 +85,9 @@ std::optional<QString> decodeInputLine(const QByteArray& line) {
 int runPowerShell(const QStringList& arguments, const std::optional<StandInTree>& tree) {
     if (isSessionQuery(arguments)) {
         return runSessionQuery(tree);
+    }
+    if (isComputerInfoQuery(arguments)) {
+        return runComputerInfo(tree);
     }
     const std::optional<QString> script = wrappedScript(arguments);
     if (!script) {

@@ -1,0 +1,116 @@
+#include "computer_info_collector.h"
+
+#include <memory>
+
+#include "child_exit.h"
+#include "computer_info_script.h"
+#include "json_decode.h"
+#include "utf8_output_collector.h"
+#include "windows_path.h"
+
+namespace orvek {
+
+namespace {
+
+using Kind = ComputerInfoFailure::Kind;
+
+}  // namespace
+
+std::optional<QString> windowsSystemProgram(const Environment& environment,
+                                            const QString& relativePath) {
+    const QString systemRoot = environment.trimmedVariable(QStringLiteral("SystemRoot"));
+    if (systemRoot.isEmpty() || systemRoot.contains(u'"')) {
+        return std::nullopt;
+    }
+    return joinWindowsPath(joinWindowsPath(systemRoot, QStringLiteral("System32")), relativePath);
+}
+
+ComputerInfoCollector::ComputerInfoCollector(ProcessLauncher& launcher,
+                                             const Environment& environment,
+                                             ComputerInfoLimits limits)
+    : launcher_(launcher), environment_(environment), limits_(limits) {
+}
+
+QStringList ComputerInfoCollector::arguments() {
+    return {
+        QStringLiteral("-NoLogo"),
+        QStringLiteral("-NoProfile"),
+        QStringLiteral("-NonInteractive"),
+        QStringLiteral("-ExecutionPolicy"),
+        QStringLiteral("Bypass"),
+        QStringLiteral("-WindowStyle"),
+        QStringLiteral("Hidden"),
+        QStringLiteral("-Command"),
+        computerInfoScript(),
+    };
+}
+
+QCoro::Task<ComputerInfo> ComputerInfoCollector::collectComputerInfo() {
+    const std::optional<QString> program = windowsSystemProgram(
+        environment_, QStringLiteral("WindowsPowerShell\\v1.0\\powershell.exe"));
+    if (!program) {
+        throw ComputerInfoFailure(Kind::start, QStringLiteral("SystemRoot unusable"));
+    }
+    const QDeadlineTimer deadline(limits_.run);
+    auto output = std::make_shared<Utf8OutputCollector>(kMaxOutputBytes);
+    auto errors = std::make_shared<Utf8OutputCollector>(kMaxOutputBytes);
+    // Named, not temporaries: g++ 12 mishandles some temporaries of a
+    // co_await expression.
+    ProcessLauncher::OutputHandler onOutput = [output](const QByteArray& chunk) {
+        return output->take(chunk);
+    };
+    ProcessLauncher::OutputHandler onErrorOutput = [errors](const QByteArray& chunk) {
+        return errors->take(chunk);
+    };
+    const QStringList args = arguments();
+    const std::unique_ptr<ChildProcess> child = co_await launcher_.start(
+        *program, args, std::move(onOutput), deadline, std::move(onErrorOutput));
+    if (!child) {
+        throw ComputerInfoFailure(Kind::start, QStringLiteral("PowerShell did not start"));
+    }
+    // A run still going at the limit is killed rather than left to finish
+    // unseen; refused output has killed it already.
+    const std::optional<int> exitCode =
+        co_await exitCodeWithoutInput(*child, deadline, limits_.exitAfterKill);
+    if (!output->valid() || !errors->valid()) {
+        throw ComputerInfoFailure(Kind::decoding, QStringLiteral("Output refused"));
+    }
+    if (!exitCode) {
+        if (deadline.hasExpired()) {
+            throw ComputerInfoFailure(Kind::timeout, QStringLiteral("PowerShell timed out"));
+        }
+        throw ComputerInfoFailure(Kind::process, QStringLiteral("PowerShell crashed"));
+    }
+    const std::optional<QString> text = output->text();
+    const std::optional<QString> errorText = errors->text();
+    if (!text || !errorText) {
+        throw ComputerInfoFailure(Kind::decoding, QStringLiteral("Output not UTF-8"));
+    }
+    co_return decode(*exitCode, *text, *errorText, environment_.hostName());
+}
+
+ComputerInfo ComputerInfoCollector::decode(int exitCode, const QString& output,
+                                           const QString& errorOutput, const QString& hostName) {
+    const QString trimmed = output.trimmed();
+    const qsizetype first = trimmed.indexOf(u'{');
+    const qsizetype last = trimmed.lastIndexOf(u'}');
+    if (exitCode != 0 || first < 0 || first >= last) {
+        const QString reason = errorOutput.trimmed();
+        throw ComputerInfoFailure(Kind::process,
+                                  reason.isEmpty()
+                                      ? QStringLiteral("Windows не вернула сведения о компьютере.")
+                                      : reason);
+    }
+    const std::optional<nlohmann::json> value =
+        decodeJson(trimmed.mid(first, last - first + 1).toUtf8());
+    if (!value) {
+        throw ComputerInfoFailure(Kind::format, QStringLiteral("Not JSON"));
+    }
+    if (!value->is_object()) {
+        throw ComputerInfoFailure(Kind::format,
+                                  QStringLiteral("Windows вернула сведения в неверном формате."));
+    }
+    return ComputerInfo::fromJson(*value, hostName);
+}
+
+}  // namespace orvek

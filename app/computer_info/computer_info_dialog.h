@@ -1,0 +1,87 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+#include "computer_info.h"
+#include "environment.h"
+#include "process_launcher.h"
+#include "task_scope.h"
+
+class QScrollArea;
+class QScrollBar;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orvek {
+
+// The computer's description over the window, in six sections. It collects
+// when it is first shown and again on request, and can open Device Manager.
+// Nothing it shows leaves the computer.
+//
+// It covers the whole window (a click beside the card closes it) and deletes
+// itself when closed, so a collection still running then is discarded.
+class ComputerInfoDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    using Collect = std::function<QCoro::Task<ComputerInfo>()>;
+
+    // The width inside the sections' margin from which half-width sections
+    // stand side by side.
+    static constexpr int kTwoColumnWidth = 760;
+    static constexpr int kSectionMargin = 20;
+    static constexpr int kSectionSpacing = 16;
+
+    // The card's size over a window of this size.
+    static QSize cardSize(QSize window);
+
+    // Covers the window that holds parent. collect gives a description or
+    // throws; the launcher, environment and tasks must outlive the dialog.
+    ComputerInfoDialog(QWidget* parent, Collect collect, ProcessLauncher& launcher,
+                       const Environment& environment, TaskScope& tasks);
+
+    bool isLoading() const { return loading_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<void> load();
+    void startLoad();
+    void openDeviceManager();
+    void followWindow();
+    void render();
+    QWidget* loadingBody();
+    QWidget* failureBody();
+    QWidget* contentBody(const ComputerInfo& info);
+    QWidget* buildSections(const ComputerInfo& info);
+    void placeScrollBar();
+
+    Collect collect_;
+    ProcessLauncher& launcher_;
+    const Environment& environment_;
+    TaskScope& tasks_;
+    QPointer<QWidget> window_;
+
+    bool started_ = false;
+    bool loading_ = true;
+    std::optional<QString> error_;
+    std::optional<ComputerInfo> info_;
+
+    QWidget* card_;
+    QToolButton* refresh_;
+    QVBoxLayout* bodyHolder_;
+    QWidget* body_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QScrollBar* scrollBar_ = nullptr;
+};
+
+}  // namespace orvek

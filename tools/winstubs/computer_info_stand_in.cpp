@@ -1,0 +1,446 @@
+#include "computer_info_stand_in.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/utsname.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "behaviour_override.h"
+#include "standard_streams.h"
+
+namespace orvek::winstubs {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Kept apart from the client's copy on purpose: a script that drifts is not
+// recognised.
+const QString& collectionScript() {
+    static const QString script = QString::fromUtf8(R"ps1(
+[Console]::OutputEncoding = [Text.UTF8Encoding]::new($false)
+$OutputEncoding = [Text.UTF8Encoding]::new($false)
+$ErrorActionPreference = 'SilentlyContinue'
+function ConvertTo-OrvekGb($value) {
+  if ($null -eq $value) { return 0 }
+  return [Math]::Round([double]$value / [Math]::Pow(2, 30), 1, [MidpointRounding]::ToEven)
+}
+function Get-OrvekText($value) {
+  if ($null -eq $value) { return '' }
+  return ([string]$value).Trim()
+}
+$computerSystem = Get-CimInstance Win32_ComputerSystem | Select-Object -First 1
+$os = Get-CimInstance Win32_OperatingSystem | Select-Object -First 1
+$cpu = Get-CimInstance Win32_Processor | Select-Object -First 1
+$operatingSystem = 'Windows'
+if ($os) { $operatingSystem = ((Get-OrvekText $os.Caption) + ' ' + (Get-OrvekText $os.OSArchitecture)).Trim() }
+$processor = 'Не определён'
+if ($cpu) { $processor = Get-OrvekText $cpu.Name }
+$memory = 0
+if ($computerSystem) { $memory = ConvertTo-OrvekGb $computerSystem.TotalPhysicalMemory }
+$graphics = @()
+$graphics = @(Get-CimInstance Win32_VideoController | ForEach-Object {
+  [ordered]@{ name = Get-OrvekText $_.Name; memory_gb = ConvertTo-OrvekGb $_.AdapterRAM }
+})
+$disks = @()
+$disks = @(Get-PhysicalDisk | ForEach-Object {
+  $friendly = Get-OrvekText $_.FriendlyName
+  $type = Get-OrvekText $_.MediaType
+  if ($type -eq '' -or $type -eq 'Unspecified') {
+    if ($friendly -match 'NVMe|SSD|Solid') { $type = 'SSD' }
+    elseif ($friendly -match 'HDD|Hard') { $type = 'HDD' }
+    else { $type = 'Накопитель' }
+  }
+  [ordered]@{ name = $friendly; size_gb = ConvertTo-OrvekGb $_.Size; type = $type }
+})
+if ($disks.Count -eq 0) {
+  $disks = @(Get-CimInstance Win32_DiskDrive | ForEach-Object {
+    $model = Get-OrvekText $_.Model
+    $type = 'HDD / накопитель'
+    if ($model -match 'NVMe|SSD|Solid') { $type = 'SSD' }
+    [ordered]@{ name = $model; size_gb = ConvertTo-OrvekGb $_.Size; type = $type }
+  })
+}
+$volumes = @()
+$volumes = @(Get-CimInstance Win32_LogicalDisk -Filter 'DriveType = 3' | ForEach-Object {
+  $used = $null
+  if ($null -ne $_.Size -and $null -ne $_.FreeSpace) { $used = $_.Size - $_.FreeSpace }
+  [ordered]@{
+    name = Get-OrvekText $_.DeviceID
+    label = Get-OrvekText $_.VolumeName
+    total_gb = ConvertTo-OrvekGb $_.Size
+    used_gb = ConvertTo-OrvekGb $used
+    free_gb = ConvertTo-OrvekGb $_.FreeSpace
+  }
+})
+$network = @()
+$network = @(Get-CimInstance Win32_NetworkAdapterConfiguration -Filter 'IPEnabled = TRUE' | ForEach-Object {
+  $ip = @($_.IPAddress | ForEach-Object { Get-OrvekText $_ } | Where-Object { $_ -match '^\d{1,3}(\.\d{1,3}){3}$' }) -join ', '
+  $gateway = @($_.DefaultIPGateway | ForEach-Object { Get-OrvekText $_ }) -join ', '
+  $mode = 'Статический'
+  if ($_.DHCPEnabled) { $mode = 'DHCP' }
+  [ordered]@{ name = Get-OrvekText $_.Description; ip = $ip; mode = $mode; gateway = $gateway }
+})
+$shares = @()
+$shares = @(Get-CimInstance Win32_Share -Filter 'Type = 0' | Where-Object {
+  $shareName = Get-OrvekText $_.Name
+  $shareName -notin @('ADMIN$', 'IPC$', 'print$') -and $shareName -notmatch '^\p{L}\$$'
+} | ForEach-Object {
+  [ordered]@{ name = Get-OrvekText $_.Name; path = Get-OrvekText $_.Path; description = Get-OrvekText $_.Description }
+})
+$printers = @()
+$printers = @(Get-CimInstance Win32_Printer | Sort-Object -Property @{ Expression = { [bool]$_.Default }; Descending = $true }, @{ Expression = { Get-OrvekText $_.Name } } | ForEach-Object {
+  $status = switch ([int]$_.PrinterStatus) {
+    3 { 'Готов' }
+    4 { 'Печатает' }
+    5 { 'Прогрев' }
+    6 { 'Печать остановлена' }
+    7 { 'Не в сети' }
+    default { 'Установлен' }
+  }
+  [ordered]@{
+    name = Get-OrvekText $_.Name
+    driver = Get-OrvekText $_.DriverName
+    port = Get-OrvekText $_.PortName
+    status = $status
+    is_default = [bool]$_.Default
+    is_network = [bool]$_.Network
+    is_shared = [bool]$_.Shared
+    share_name = Get-OrvekText $_.ShareName
+  }
+})
+$problemTexts = @{
+  1 = 'Устройство настроено неправильно'
+  3 = 'Драйвер повреждён или отсутствует'
+  10 = 'Устройство не может быть запущено'
+  12 = 'Недостаточно свободных ресурсов'
+  14 = 'Для завершения настройки требуется перезагрузка'
+  18 = 'Требуется переустановка драйвера'
+  19 = 'Повреждены сведения о конфигурации в реестре'
+  21 = 'Windows удаляет это устройство'
+  24 = 'Устройство отсутствует, работает неправильно или без драйвера'
+  28 = 'Драйверы для устройства не установлены'
+  29 = 'Устройство отключено микропрограммой'
+  31 = 'Windows не может загрузить необходимые драйверы'
+  32 = 'Драйвер устройства отключён'
+  33 = 'Windows не может определить необходимые ресурсы'
+  34 = 'Параметры устройства определены неправильно'
+  35 = 'Микропрограмма компьютера не содержит необходимых сведений'
+  36 = 'Не удалось настроить запрос прерывания IRQ'
+  37 = 'Не удалось инициализировать драйвер устройства'
+  38 = 'Предыдущая версия драйвера всё ещё находится в памяти'
+  39 = 'Драйвер повреждён или отсутствует'
+  40 = 'Отсутствуют или повреждены сведения о драйвере в реестре'
+  41 = 'Драйвер загружен, но устройство не найдено'
+  42 = 'В системе уже запущено дублирующее устройство'
+  43 = 'Windows остановила устройство из-за обнаруженной проблемы'
+  44 = 'Приложение или служба остановила устройство'
+  48 = 'Драйвер заблокирован из-за несовместимости'
+  49 = 'Повреждён системный куст реестра устройства'
+  52 = 'Windows не может проверить цифровую подпись драйвера'
+  54 = 'В работе устройства произошёл сбой'
+}
+$signedDrivers = @{}
+Get-CimInstance Win32_PnPSignedDriver | ForEach-Object {
+  $driverId = Get-OrvekText $_.DeviceID
+  if ($driverId -ne '') { $signedDrivers[$driverId] = $_ }
+}
+$driverIssues = @()
+$driverIssues = @(Get-CimInstance Win32_PnPEntity | Where-Object {
+  [int]$_.ConfigManagerErrorCode -notin @(0, 22, 45, 47) -and ($null -eq $_.Present -or $_.Present -eq $true)
+} | Sort-Object -Property @{ Expression = { Get-OrvekText $_.PNPClass } }, @{ Expression = { Get-OrvekText $_.Name } } | ForEach-Object {
+  $code = [int]$_.ConfigManagerErrorCode
+  $deviceName = Get-OrvekText $_.Name
+  if ($deviceName -eq '') { $deviceName = Get-OrvekText $_.Caption }
+  if ($deviceName -eq '') { $deviceName = 'Неизвестное устройство' }
+  $problem = $problemTexts[$code]
+  if ($null -eq $problem) { $problem = 'Проблема устройства, код ' + $code }
+  $deviceId = Get-OrvekText $_.DeviceID
+  $provider = ''
+  $version = ''
+  $signed = $false
+  if ($deviceId -ne '' -and $signedDrivers.ContainsKey($deviceId)) {
+    $driver = $signedDrivers[$deviceId]
+    $provider = Get-OrvekText $driver.DriverProviderName
+    $version = Get-OrvekText $driver.DriverVersion
+    $signed = [bool]$driver.IsSigned
+  }
+  [ordered]@{
+    name = $deviceName
+    device_class = Get-OrvekText $_.PNPClass
+    manufacturer = Get-OrvekText $_.Manufacturer
+    device_id = $deviceId
+    error_code = $code
+    error = $problem
+    driver_provider = $provider
+    driver_version = $version
+    is_signed = $signed
+  }
+})
+[ordered]@{
+  computer_name = Get-OrvekText $env:COMPUTERNAME
+  operating_system = $operatingSystem
+  processor = $processor
+  memory_gb = $memory
+  graphics = @($graphics)
+  disks = @($disks)
+  volumes = @($volumes)
+  network = @($network)
+  shares = @($shares)
+  printers = @($printers)
+  driver_issues = @($driverIssues)
+} | ConvertTo-Json -Depth 6 -Compress
+)ps1")
+                                      .trimmed();
+    return script;
+}
+
+const QStringList kSwitches{"-NoLogo", "-NoProfile",   "-NonInteractive", "-ExecutionPolicy",
+                            "Bypass",  "-WindowStyle", "Hidden",          "-Command"};
+
+QString readText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.read(1024 * 1024)).trimmed();
+}
+
+// Gibibytes rounded to one decimal, halves to even, as the script rounds;
+// whole values written without a fraction, as ConvertTo-Json writes them.
+Json gibibytes(double bytes) {
+    const double tenths = std::nearbyint(bytes / (1024.0 * 1024.0 * 1024.0) * 10.0);
+    if (std::fmod(tenths, 10.0) == 0) {
+        return static_cast<long long>(tenths / 10.0);
+    }
+    return tenths / 10.0;
+}
+
+std::string utf8(const QString& text) {
+    return text.trimmed().toStdString();
+}
+
+QString operatingSystem() {
+    QString name = QStringLiteral("Linux");
+    QFile release(QStringLiteral("/etc/os-release"));
+    if (release.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : release.readAll().split('\n')) {
+            if (line.startsWith("PRETTY_NAME=")) {
+                name = QString::fromUtf8(line.mid(12)).remove(u'"');
+            }
+        }
+    }
+    utsname machine{};
+    const bool is64 = uname(&machine) == 0 && QByteArray(machine.machine).contains("64");
+    return (name + (is64 ? QStringLiteral(" 64-bit") : QStringLiteral(" 32-bit"))).trimmed();
+}
+
+QString processor() {
+    QFile info(QStringLiteral("/proc/cpuinfo"));
+    if (info.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (line.startsWith("model name")) {
+                return QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+            }
+        }
+    }
+    return QStringLiteral("Не определён");
+}
+
+Json memory() {
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (info.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (line.startsWith("MemTotal:")) {
+                const QList<QByteArray> parts = line.simplified().split(' ');
+                return gibibytes(parts.value(1).toDouble() * 1024.0);
+            }
+        }
+    }
+    return 0;
+}
+
+Json graphics() {
+    Json adapters = Json::array();
+    const QRegularExpression card(QStringLiteral("^card\\d+$"));
+    for (const QFileInfo& entry :
+         QDir(QStringLiteral("/sys/class/drm"))
+             .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!card.match(entry.fileName()).hasMatch()) {
+            continue;
+        }
+        const QString device = entry.filePath() + QStringLiteral("/device");
+        QString name = QFileInfo(device + QStringLiteral("/driver")).symLinkTarget();
+        name = name.isEmpty() ? entry.fileName() : QFileInfo(name).fileName();
+        const QString vram = readText(device + QStringLiteral("/mem_info_vram_total"));
+        adapters.push_back({{"name", utf8(name)}, {"memory_gb", gibibytes(vram.toDouble())}});
+    }
+    return adapters;
+}
+
+Json disks() {
+    Json found = Json::array();
+    const QRegularExpression physical(QStringLiteral("^(sd|hd|vd|xvd|nvme|mmcblk)"));
+    for (const QFileInfo& entry :
+         QDir(QStringLiteral("/sys/block"))
+             .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString block = entry.fileName();
+        if (!physical.match(block).hasMatch()) {
+            continue;
+        }
+        const QString base = entry.filePath();
+        QString model = readText(base + QStringLiteral("/device/model"));
+        if (model.isEmpty()) {
+            model = block;
+        }
+        const bool rotational = readText(base + QStringLiteral("/queue/rotational")) == u"1";
+        found.push_back(
+            {{"name", utf8(model)},
+             {"size_gb", gibibytes(readText(base + QStringLiteral("/size")).toDouble() * 512.0)},
+             {"type", rotational ? "HDD" : "SSD"}});
+    }
+    return found;
+}
+
+Json volumes() {
+    // The root and every mounted block device, each file system once.
+    std::vector<std::pair<QString, QString>> candidates{{QStringLiteral("/"), QString()}};
+    QFile mounts(QStringLiteral("/proc/mounts"));
+    if (mounts.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : mounts.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() < 2) {
+                continue;
+            }
+            const QString source = QString::fromUtf8(fields[0]);
+            const QString point = QString::fromUtf8(fields[1]);
+            if (point == u"/") {
+                candidates[0].second = QFileInfo(source).fileName();
+            } else if (source.startsWith(QStringLiteral("/dev/")) &&
+                       !source.startsWith(QStringLiteral("/dev/loop"))) {
+                candidates.emplace_back(point, QFileInfo(source).fileName());
+            }
+        }
+    }
+    Json found = Json::array();
+    QSet<dev_t> seen;
+    for (const auto& [point, label] : candidates) {
+        struct stat status {};
+        struct statvfs space {};
+        const QByteArray path = point.toUtf8();
+        if (stat(path.constData(), &status) != 0 || statvfs(path.constData(), &space) != 0 ||
+            seen.contains(status.st_dev) || space.f_blocks == 0) {
+            continue;
+        }
+        seen.insert(status.st_dev);
+        const double total = double(space.f_blocks) * double(space.f_frsize);
+        const double free = double(space.f_bavail) * double(space.f_frsize);
+        found.push_back({{"name", utf8(point)},
+                         {"label", utf8(label)},
+                         {"total_gb", gibibytes(total)},
+                         {"used_gb", gibibytes(total - free)},
+                         {"free_gb", gibibytes(free)}});
+    }
+    return found;
+}
+
+// Default gateways by interface, from the kernel's routing table.
+std::map<QString, QStringList> gateways() {
+    std::map<QString, QStringList> found;
+    QFile routes(QStringLiteral("/proc/net/route"));
+    if (!routes.open(QIODevice::ReadOnly)) {
+        return found;
+    }
+    for (const QByteArray& line : routes.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        bool ok = false;
+        const quint32 gateway = fields.value(2).toUInt(&ok, 16);
+        if (fields.size() > 2 && fields[1] == "00000000" && ok && gateway != 0) {
+            in_addr address{};
+            address.s_addr = gateway;  // already in network order
+            found[QString::fromUtf8(fields[0])].append(QString::fromLatin1(inet_ntoa(address)));
+        }
+    }
+    return found;
+}
+
+Json network() {
+    std::map<QString, QStringList> addresses;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+            if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET ||
+                !(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK)) {
+                continue;
+            }
+            char text[INET_ADDRSTRLEN] = {};
+            const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+            inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
+            addresses[QString::fromUtf8(entry->ifa_name)].append(QString::fromLatin1(text));
+        }
+        freeifaddrs(list);
+    }
+    const std::map<QString, QStringList> routes = gateways();
+    Json adapters = Json::array();
+    for (const auto& [name, ips] : addresses) {
+        const auto gateway = routes.find(name);
+        adapters.push_back(
+            {{"name", utf8(name)},
+             {"ip", utf8(ips.join(QStringLiteral(", ")))},
+             {"mode", "DHCP"},
+             {"gateway", gateway == routes.end() ? "" : utf8(gateway->second.join(", "))}});
+    }
+    return adapters;
+}
+
+}  // namespace
+
+bool isComputerInfoQuery(const QStringList& arguments) {
+    return arguments.size() == kSwitches.size() + 1 &&
+           arguments.first(kSwitches.size()) == kSwitches && arguments.last() == collectionScript();
+}
+
+int runComputerInfo(const std::optional<StandInTree>& tree) {
+    if (const std::optional<int> exitCode =
+            applyBehaviour(tree, QStringLiteral("powershell.exe.computer-info"))) {
+        return *exitCode;
+    }
+    Json description{
+        {"computer_name", utf8(qEnvironmentVariable("COMPUTERNAME"))},
+        {"operating_system", utf8(operatingSystem())},
+        {"processor", utf8(processor())},
+        {"memory_gb", memory()},
+        {"graphics", graphics()},
+        {"disks", disks()},
+        {"volumes", volumes()},
+        {"network", network()},
+        {"shares", Json::array()},
+        {"printers", Json::array()},
+        {"driver_issues", Json::array()},
+    };
+    if (const std::optional<QByteArray> control =
+            tree ? tree->readControlFile(QStringLiteral("computer-info.json")) : std::nullopt) {
+        const Json replaced = Json::parse(control->toStdString());
+        if (!replaced.is_object()) {
+            throw std::runtime_error("computer-info.json is not an object");
+        }
+        for (const auto& [member, value] : replaced.items()) {
+            description[member] = value;
+        }
+    }
+    writeStdout(QByteArray::fromStdString(description.dump()) + "\r\n");
+    return 0;
+}
+
+}  // namespace orvek::winstubs
