@@ -6,6 +6,7 @@
 #include "app_client_registration.h"
 #include "curl_http_client.h"
 #include "engine_window_channel.h"
+#include "facility_url_opener.h"
 #include "local_identity.h"
 #include "preference_store.h"
 #include "qt_environment.h"
@@ -28,15 +29,17 @@ constexpr std::chrono::milliseconds kShutdownLimit{1000};
 
 // Declared in the order they are made; destroyed the other way round.
 struct AppServices::Parts {
-    Parts(const Settings& settings, std::unique_ptr<PreferenceStore> preferenceStore,
-          engine::BinaryMessenger& messenger)
-        : preferences(std::move(preferenceStore)),
+    Parts(const Settings& givenSettings, std::unique_ptr<PreferenceStore> preferenceStore,
+          engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher)
+        : settings(givenSettings),
+          preferences(std::move(preferenceStore)),
           windowChannel(messenger, tasks),
           identity({launcher, environment, *preferences, tasks}),
           backend(http, identity, settings),
           rustDesk(launcher, environment, settings.rustDeskHost),
           registration({backend, identity, *preferences, environment,
-                        [this] { return rustDesk.registeredRustDeskId(); }}) {
+                        [this] { return rustDesk.registeredRustDeskId(); }}),
+          urls(urlLauncher, tasks) {
         QObject::connect(&tasks, &TaskScope::closing, [this] {
             windowChannel.close();
             http.close();
@@ -44,6 +47,8 @@ struct AppServices::Parts {
         });
     }
 
+    // The pages read them for as long as they are shown.
+    Settings settings;
     TaskScope tasks;
     std::unique_ptr<PreferenceStore> preferences;
     EngineWindowChannel windowChannel;
@@ -55,11 +60,12 @@ struct AppServices::Parts {
     ServiceBackend backend;
     RustDeskAgent rustDesk;
     AppClientRegistration registration;
+    FacilityUrlOpener urls;
 };
 
 AppServices::AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
-                         engine::BinaryMessenger& messenger)
-    : parts_(std::make_unique<Parts>(settings, std::move(preferences), messenger)) {
+                         engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher)
+    : parts_(std::make_unique<Parts>(settings, std::move(preferences), messenger, urlLauncher)) {
 }
 
 AppServices::~AppServices() {
@@ -73,7 +79,8 @@ AppServices::~AppServices() {
 ClientShell::Services AppServices::shellServices(
     std::function<void(std::function<void()>)> addPostFrameCallback) {
     return {*parts_->preferences, parts_->windowChannel, std::move(addPostFrameCallback),
-            parts_->identity,     parts_->registration,  parts_->tasks};
+            parts_->identity,     parts_->registration,  parts_->tasks,
+            parts_->urls,         parts_->settings};
 }
 
 }  // namespace orvek

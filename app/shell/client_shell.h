@@ -15,8 +15,10 @@ namespace orvek {
 class AppClientRegistration;
 class LocalIdentity;
 class PreferenceStore;
+struct Settings;
 class SideNav;
 class TaskScope;
+class UrlOpener;
 class WindowChannel;
 
 // The spine of the application: owns the customer's profile, runs the startup
@@ -50,6 +52,9 @@ public:
         AppClientRegistration& registration;
         // Every step that nobody awaits runs here; the services outlive it.
         TaskScope& tasks;
+        // Links the pages hand to the system's default applications.
+        UrlOpener& urls;
+        const Settings& settings;
     };
 
     explicit ClientShell(Services services, ClientShellTimings timings = {},
