@@ -108,22 +108,27 @@ InfoScreen::InfoScreen(const Settings& settings, UrlOpener& urls, QWidget* paren
         connect(tile, &QAbstractButton::clicked, this, [this, link] { open(link); });
         grid->addWidget(tile, static_cast<int>(i / 2), static_cast<int>(i % 2));
     }
-    bodyLayout()->addLayout(grid);
-    bodyLayout()->addSpacing(16 - bodyLayout()->spacing());
-
     auto* contacts = new OrvekPanel(nullptr, 20);
+    contacts->setObjectName(QStringLiteral("contactsPanel"));
     QVBoxLayout* column = contacts->bodyLayout();
-    column->setSpacing(12);
-    column->addWidget(contactLine("phone", QStringLiteral("Телефон"), settings.companyPhoneDisplay,
-                                  "contactPhone"));
-    column->addWidget(contactLine("mail_outline", QStringLiteral("Почта"), settings.companyEmail,
-                                  "contactEmail"));
-    column->addWidget(contactLine("language", QStringLiteral("Сайт"),
-                                  onOrigin(settings.websiteOrigin, "/service"), "contactWebsite"));
-    column->addWidget(
-        contactLine("place", QStringLiteral("Адрес"), settings.shopAddress, "contactAddress"));
-    // 12 below the last line, then 14 to the buttons.
-    column->addSpacing(12 + 14 - column->spacing());
+    column->setSpacing(0);
+    const struct {
+        const char* icon;
+        QString label;
+        QString value;
+        const char* objectName;
+    } lines[] = {
+        {"phone", QStringLiteral("Телефон"), settings.companyPhoneDisplay, "contactPhone"},
+        {"mail_outline", QStringLiteral("Почта"), settings.companyEmail, "contactEmail"},
+        {"language", QStringLiteral("Сайт"), onOrigin(settings.websiteOrigin, "/service"),
+         "contactWebsite"},
+        {"place", QStringLiteral("Адрес"), settings.shopAddress, "contactAddress"},
+    };
+    for (const auto& line : lines) {
+        column->addWidget(contactLine(line.icon, line.label, line.value, line.objectName));
+        column->addSpacing(12);
+    }
+    column->addSpacing(14);
 
     const QString callLink = QStringLiteral("tel:") + settings.companyPhoneDial;
     const QString mapLink = settings.twoGisSearchLink;
@@ -138,7 +143,13 @@ InfoScreen::InfoScreen(const Settings& settings, UrlOpener& urls, QWidget* paren
     buttons->addWidget(call, 1);
     buttons->addWidget(map, 1);
     column->addLayout(buttons);
-    bodyLayout()->addWidget(contacts);
+
+    // The page body's own spacing is wider than the 16 below the tiles.
+    auto* sections = new QVBoxLayout;
+    sections->setSpacing(16);
+    sections->addLayout(grid);
+    sections->addWidget(contacts);
+    bodyLayout()->addLayout(sections);
 }
 
 void InfoScreen::open(const QString& link) {
@@ -158,6 +169,9 @@ ServiceTile::ServiceTile(const QString& title, const QString& imageAsset,
     setAttribute(Qt::WA_Hover);
     setFixedHeight(kTileHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A button's Button background role would make its labels draw in
+    // ButtonText; they are ordinary text on the picture.
+    setBackgroundRole(QPalette::Window);
 
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("tileTitle"));

@@ -70,6 +70,14 @@ TEST_F(InfoScreenTest, TilesOpenTheServicePagesTwoPerRow) {
         EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("tileDescription"))->text(),
                   u(descriptions[number - 1]));
         EXPECT_EQ(accessibleName(shown), u(titles[number - 1]));
+        // Light on the dark picture, whatever role a button hands down.
+        for (auto* label : shown->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) {
+                continue;  // the open-in-new icon
+            }
+            EXPECT_GT(label->palette().color(label->foregroundRole()).lightness(), 140)
+                << label->objectName().toStdString();
+        }
         EXPECT_EQ(shown->height(), 178);
 
         // A click on the description is the tile's click too.
@@ -87,6 +95,22 @@ TEST_F(InfoScreenTest, TilesOpenTheServicePagesTwoPerRow) {
     EXPECT_GT(at(tile(5)).y(), at(tile(3)).y());
     EXPECT_EQ(at(tile(5)).x(), at(tile(1)).x());
     EXPECT_EQ(tile(5)->width(), tile(1)->width());
+    auto* contacts = screen_->findChild<QWidget*>(QStringLiteral("contactsPanel"));
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_EQ(at(contacts).y() - (at(tile(5)).y() + 178), 16);
+}
+
+TEST_F(InfoScreenTest, APressedTileLightsUpInsideItsRoundedCorners) {
+    ServiceTile* shown = tile(1);
+    const QPoint inside(shown->width() / 2, 24);
+    const QPoint corner(1, 1);
+    const QImage before = shown->grab().toImage();
+    QTest::mousePress(shown, Qt::LeftButton, {}, inside);
+    const QImage pressed = shown->grab().toImage();
+    QTest::mouseRelease(shown, Qt::LeftButton, {}, inside);
+    EXPECT_NE(pressed.pixel(inside), before.pixel(inside));
+    EXPECT_EQ(pressed.pixel(corner), before.pixel(corner));
+    EXPECT_EQ(urls_.opened.size(), 1u);
 }
 
 TEST_F(InfoScreenTest, ShowsTheContactsAndOpensTheCallAndMapLinks) {
