@@ -26,6 +26,7 @@ constexpr int kTileGap = 14;
 constexpr qreal kTileRadius = 20;
 constexpr qreal kTileImageOpacity = 0.36;
 constexpr int kLabelColumn = 92;
+constexpr int kContactIcon = 22;
 
 struct Service {
     const char* title;
@@ -70,10 +71,13 @@ QWidget* contactLine(const char* icon, const QString& label, const QString& valu
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(iconLabel(icon, 22, OrvekTheme::accent), 0, Qt::AlignTop);
+    row->addWidget(iconLabel(icon, kContactIcon, OrvekTheme::accent), 0, Qt::AlignTop);
     row->addSpacing(12);
     auto* name = new QLabel(label);
     name->setFixedWidth(kLabelColumn);
+    // The first line of text sits on the icon's centre line.
+    name->setMinimumHeight(kContactIcon);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     OrvekTheme::style(name, OrvekTheme::Text::body, OrvekTheme::mutedText);
     row->addWidget(name, 0, Qt::AlignTop);
     auto* text = new QLabel(value);
@@ -82,6 +86,8 @@ QWidget* contactLine(const char* icon, const QString& label, const QString& valu
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setMinimumHeight(kContactIcon);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     OrvekTheme::style(text, OrvekTheme::Text::bodyStrong);
     row->addWidget(text, 1, Qt::AlignTop);
     return line;
