@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app_client_registration.h"
+#include "company_info.h"
 #include "curl_http_client.h"
 #include "engine_window_channel.h"
 #include "facility_url_opener.h"
@@ -29,17 +30,17 @@ constexpr std::chrono::milliseconds kShutdownLimit{1000};
 
 // Declared in the order they are made; destroyed the other way round.
 struct AppServices::Parts {
-    Parts(const Settings& givenSettings, std::unique_ptr<PreferenceStore> preferenceStore,
+    Parts(const Settings& settings, std::unique_ptr<PreferenceStore> preferenceStore,
           engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher)
-        : settings(givenSettings),
-          preferences(std::move(preferenceStore)),
+        : preferences(std::move(preferenceStore)),
           windowChannel(messenger, tasks),
           identity({launcher, environment, *preferences, tasks}),
           backend(http, identity, settings),
           rustDesk(launcher, environment, settings.rustDeskHost),
           registration({backend, identity, *preferences, environment,
                         [this] { return rustDesk.registeredRustDeskId(); }}),
-          urls(urlLauncher, tasks) {
+          urls(urlLauncher, tasks),
+          company(companyInfo(backend, settings)) {
         QObject::connect(&tasks, &TaskScope::closing, [this] {
             windowChannel.close();
             http.close();
@@ -47,8 +48,6 @@ struct AppServices::Parts {
         });
     }
 
-    // The pages read them for as long as they are shown.
-    Settings settings;
     TaskScope tasks;
     std::unique_ptr<PreferenceStore> preferences;
     EngineWindowChannel windowChannel;
@@ -61,6 +60,7 @@ struct AppServices::Parts {
     RustDeskAgent rustDesk;
     AppClientRegistration registration;
     FacilityUrlOpener urls;
+    CompanyInfo company;
 };
 
 AppServices::AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
@@ -80,7 +80,7 @@ ClientShell::Services AppServices::shellServices(
     std::function<void(std::function<void()>)> addPostFrameCallback) {
     return {*parts_->preferences, parts_->windowChannel, std::move(addPostFrameCallback),
             parts_->identity,     parts_->registration,  parts_->tasks,
-            parts_->urls,         parts_->settings};
+            parts_->urls,         parts_->company};
 }
 
 }  // namespace orvek

@@ -285,7 +285,7 @@ void ClientShell::showSelectedPage() {
     page_ = createShellPage(
         state_.selectedPage,
         {state_.profile, [this](ClientProfile profile) { return saveProfile(std::move(profile)); },
-         services_.tasks, services_.urls, services_.settings});
+         services_.tasks, services_.urls, services_.company});
     if (auto* profileScreen = qobject_cast<ProfileScreen*>(page_.data())) {
         // Only a profile the shell takes into use resets what was typed.
         connect(this, &ClientShell::profileChanged, profileScreen, &ProfileScreen::setProfile);

@@ -14,8 +14,8 @@ namespace orvek {
 
 class AppClientRegistration;
 class LocalIdentity;
+struct CompanyInfo;
 class PreferenceStore;
-struct Settings;
 class SideNav;
 class TaskScope;
 class UrlOpener;
@@ -54,7 +54,7 @@ public:
         TaskScope& tasks;
         // Links the pages hand to the system's default applications.
         UrlOpener& urls;
-        const Settings& settings;
+        const CompanyInfo& company;
     };
 
     explicit ClientShell(Services services, ClientShellTimings timings = {},

@@ -10,12 +10,12 @@
 #include <array>
 
 #include "asset_pixmap.h"
+#include "company_info.h"
 #include "material_icons.h"
 #include "orvek_outline_button.h"
 #include "orvek_panel.h"
 #include "orvek_primary_button.h"
 #include "orvek_theme.h"
-#include "settings.h"
 #include "url_opener.h"
 
 namespace orvek {
@@ -32,29 +32,26 @@ struct Service {
     const char* title;
     const char* image;
     const char* description;
-    const char* path;
 };
 
-const std::array<Service, 5> kServices = {{
+const std::array<Service, kServiceTileCount> kServices = {{
     {"Заправка картриджей", "assets/services/cartridges.jpg",
-     "Заправка и восстановление картриджей с гарантией.", "/1"},
-    {"Локальные сети", "assets/services/networks.jpg", "Проектирование, монтаж и настройка сетей.",
-     "/2"},
-    {"Видеонаблюдение", "assets/services/cctv.jpg", "Системы видеонаблюдения для дома и бизнеса.",
-     "/3"},
+     "Заправка и восстановление картриджей с гарантией."},
+    {
+        "Локальные сети",
+        "assets/services/networks.jpg",
+        "Проектирование, монтаж и настройка сетей.",
+    },
+    {
+        "Видеонаблюдение",
+        "assets/services/cctv.jpg",
+        "Системы видеонаблюдения для дома и бизнеса.",
+    },
     {"Ремонт компьютеров", "assets/services/repair.jpg",
-     "Диагностика и ремонт компьютеров, ноутбуков и оргтехники.", "/4"},
+     "Диагностика и ремонт компьютеров, ноутбуков и оргтехники."},
     {"Компьютеры и комплектующие", "assets/services/computers.jpg",
-     "Продажа и подбор техники под задачи клиента.", "/5"},
+     "Продажа и подбор техники под задачи клиента."},
 }};
-
-// An origin may be configured with a trailing slash.
-QString onOrigin(QString origin, const char* path) {
-    while (origin.endsWith(u'/')) {
-        origin.chop(1);
-    }
-    return origin + QString::fromLatin1(path);
-}
 
 QLabel* iconLabel(const char* name, int size, const QColor& color) {
     auto* icon = new QLabel;
@@ -95,7 +92,7 @@ QWidget* contactLine(const char* icon, const QString& label, const QString& valu
 
 }  // namespace
 
-InfoScreen::InfoScreen(const Settings& settings, UrlOpener& urls, QWidget* parent)
+InfoScreen::InfoScreen(const CompanyInfo& company, UrlOpener& urls, QWidget* parent)
     : AppPage(QStringLiteral("О нас и контакты"),
               QStringLiteral("ORVEK. Сервисное обслуживание организаций и компьютерной техники."),
               QStringLiteral("assets/services/computers.jpg"), parent),
@@ -110,7 +107,7 @@ InfoScreen::InfoScreen(const Settings& settings, UrlOpener& urls, QWidget* paren
             new ServiceTile(QString::fromUtf8(service.title), QString::fromLatin1(service.image),
                             QString::fromUtf8(service.description));
         tile->setObjectName(QStringLiteral("serviceTile%1").arg(i + 1));
-        const QString link = onOrigin(settings.requestOrigin, service.path);
+        const QUrl link = company.servicePages.at(i);
         connect(tile, &QAbstractButton::clicked, this, [this, link] { open(link); });
         grid->addWidget(tile, static_cast<int>(i / 2), static_cast<int>(i % 2));
     }
@@ -124,11 +121,10 @@ InfoScreen::InfoScreen(const Settings& settings, UrlOpener& urls, QWidget* paren
         QString value;
         const char* objectName;
     } lines[] = {
-        {"phone", QStringLiteral("Телефон"), settings.companyPhoneDisplay, "contactPhone"},
-        {"mail_outline", QStringLiteral("Почта"), settings.companyEmail, "contactEmail"},
-        {"language", QStringLiteral("Сайт"), onOrigin(settings.websiteOrigin, "/service"),
-         "contactWebsite"},
-        {"place", QStringLiteral("Адрес"), settings.shopAddress, "contactAddress"},
+        {"phone", QStringLiteral("Телефон"), company.phoneDisplay, "contactPhone"},
+        {"mail_outline", QStringLiteral("Почта"), company.email, "contactEmail"},
+        {"language", QStringLiteral("Сайт"), company.servicePage.toString(), "contactWebsite"},
+        {"place", QStringLiteral("Адрес"), company.shopAddress, "contactAddress"},
     };
     for (const auto& line : lines) {
         column->addWidget(contactLine(line.icon, line.label, line.value, line.objectName));
@@ -136,8 +132,8 @@ InfoScreen::InfoScreen(const Settings& settings, UrlOpener& urls, QWidget* paren
     }
     column->addSpacing(14);
 
-    const QString callLink = QStringLiteral("tel:") + settings.companyPhoneDial;
-    const QString mapLink = settings.twoGisSearchLink;
+    const QUrl callLink = company.callLink;
+    const QUrl mapLink = company.mapLink;
     auto* call = new OrvekPrimaryButton(QStringLiteral("Позвонить"), QStringLiteral("call"),
                                         [this, callLink] { open(callLink); });
     call->setObjectName(QStringLiteral("callButton"));
@@ -158,10 +154,10 @@ InfoScreen::InfoScreen(const Settings& settings, UrlOpener& urls, QWidget* paren
     bodyLayout()->addLayout(sections);
 }
 
-void InfoScreen::open(const QString& link) {
-    const QUrl url(link, QUrl::StrictMode);
-    if (url.isValid()) {
-        urls_.open(url);
+void InfoScreen::open(const QUrl& link) {
+    // A link that did not parse opens nothing, as one no application takes.
+    if (link.isValid()) {
+        urls_.open(link);
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace orvek {
 
-struct Settings;
+struct CompanyInfo;
 class UrlOpener;
 
 // "О нас": the company's five services, each opening its page on the
@@ -18,11 +18,11 @@ class InfoScreen : public AppPage {
     Q_OBJECT
 
 public:
-    // Both must outlive the screen.
-    InfoScreen(const Settings& settings, UrlOpener& urls, QWidget* parent = nullptr);
+    // urls must outlive the screen.
+    InfoScreen(const CompanyInfo& company, UrlOpener& urls, QWidget* parent = nullptr);
 
 private:
-    void open(const QString& link);
+    void open(const QUrl& link);
 
     UrlOpener& urls_;
 };

@@ -36,7 +36,7 @@ QWidget* createShellPage(int index, const ShellPageServices& services) {
             page = new ProfileScreen(services.profile, services.saveProfile, services.tasks);
             break;
         case 3:
-            page = new InfoScreen(services.settings, services.urls);
+            page = new InfoScreen(services.company, services.urls);
             break;
         default: {
             const PageFrame& frame = kPageFrames.at(static_cast<std::size_t>(index));

@@ -7,7 +7,7 @@ class QWidget;
 namespace orvek {
 
 struct ClientProfile;
-struct Settings;
+struct CompanyInfo;
 class TaskScope;
 class UrlOpener;
 
@@ -21,7 +21,7 @@ struct ShellPageServices {
     ProfileScreen::SaveAction saveProfile;
     TaskScope& tasks;
     UrlOpener& urls;
-    const Settings& settings;
+    const CompanyInfo& company;
 };
 
 // A new page for index (0 to kShellPageCount - 1); the caller owns it. Pages

@@ -143,6 +143,10 @@ protected:
         Settings settings;
         settings.requestOrigin = server_.origin();
         settings.rustDeskHost = QStringLiteral("rd.orvek.test");
+        // An origin given with a trailing slash still gives one slash.
+        settings.websiteOrigin = QStringLiteral("https://orvek.test/");
+        settings.companyPhoneDial = QStringLiteral("+77273550000");
+        settings.twoGisSearchLink = QStringLiteral("https://2gis.kz/almaty/search/ORVEK");
         services_ = std::make_unique<AppServices>(settings, std::move(store), *appEnd_, &launcher_);
         ClientShell::Services wiring = services_->shellServices(
             [this](std::function<void()> callback) { postFrame_.push_back(std::move(callback)); });
@@ -432,8 +436,16 @@ TEST_F(ClientShellTest, TheInfoPageOpensLinksThroughTheHostsLauncher) {
     auto* tile = shell_->findChild<ServiceTile*>(QStringLiteral("serviceTile3"));
     ASSERT_NE(tile, nullptr);
     QTest::mouseClick(tile, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !launcher_.launched.empty(); }));
-    EXPECT_EQ(launcher_.launched[0], QUrl(server_.origin() + QStringLiteral("/3")));
+    QTest::mouseClick(shell_->findChild<QAbstractButton*>(QStringLiteral("callButton")),
+                      Qt::LeftButton);
+    QTest::mouseClick(shell_->findChild<QAbstractButton*>(QStringLiteral("mapButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return launcher_.launched.size() == 3; }));
+    EXPECT_EQ(launcher_.launched,
+              (std::vector<QUrl>{QUrl(server_.origin() + QStringLiteral("/3")),
+                                 QUrl(QStringLiteral("tel:+77273550000")),
+                                 QUrl(QStringLiteral("https://2gis.kz/almaty/search/ORVEK"))}));
+    EXPECT_EQ(visibleLabel("contactWebsite"), QStringLiteral("https://orvek.test/service"));
 }
 
 int sessionQueries(const test::StandInWindows& windows) {

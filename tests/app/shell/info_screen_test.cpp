@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QTest>
 
+#include "company_info.h"
 #include "orvek_outline_button.h"
 #include "orvek_primary_button.h"
 #include "recording_url_opener.h"
-#include "settings.h"
 
 namespace orvek {
 namespace {
@@ -25,15 +25,17 @@ QString accessibleName(QWidget* widget) {
 class InfoScreenTest : public testing::Test {
 protected:
     void SetUp() override {
-        // An origin given with a trailing slash still gives one slash.
-        settings_.requestOrigin = QStringLiteral("https://requests.orvek.test/");
-        settings_.websiteOrigin = QStringLiteral("https://orvek.test");
-        settings_.companyPhoneDisplay = QStringLiteral("+7 727 355 00 00");
-        settings_.companyPhoneDial = QStringLiteral("+77273550000");
-        settings_.companyEmail = QStringLiteral("service@orvek.test");
-        settings_.shopAddress = u("г. Алматы, ул. Жибек Жолы, 50");
-        settings_.twoGisSearchLink = QStringLiteral("https://2gis.kz/almaty/search/ORVEK");
-        screen_ = std::make_unique<InfoScreen>(settings_, urls_);
+        for (int tile = 1; tile <= 5; ++tile) {
+            company_.servicePages.at(tile - 1) =
+                QUrl(QStringLiteral("https://requests.orvek.test/%1").arg(tile));
+        }
+        company_.servicePage = QUrl(QStringLiteral("https://orvek.test/service"));
+        company_.phoneDisplay = QStringLiteral("+7 727 355 00 00");
+        company_.callLink = QUrl(QStringLiteral("tel:+77273550000"));
+        company_.email = QStringLiteral("service@orvek.test");
+        company_.shopAddress = u("г. Алматы, ул. Жибек Жолы, 50");
+        company_.mapLink = QUrl(QStringLiteral("https://2gis.kz/almaty/search/ORVEK"));
+        screen_ = std::make_unique<InfoScreen>(company_, urls_);
         screen_->resize(1000, 1400);
         screen_->show();
     }
@@ -46,7 +48,7 @@ protected:
     }
     QPoint at(QWidget* widget) const { return widget->mapTo(screen_.get(), QPoint()); }
 
-    Settings settings_;
+    CompanyInfo company_;
     test::RecordingUrlOpener urls_;
     std::unique_ptr<InfoScreen> screen_;
 };
