@@ -62,6 +62,9 @@ OrvekInput::OrvekInput(const QString& label, const QString& iconName, int lines,
         textEdit_->setFixedHeight(lines * lineHeight + 6);
     }
     editorWidget->setObjectName(QStringLiteral("inputEditor"));
+    // The floating label is hidden while it rests in the field; screen
+    // readers get the label from the editor itself.
+    editorWidget->setAccessibleName(label);
     editorWidget->setStyleSheet(QString::fromLatin1(kEditorStyle));
     editorWidget->setFont(OrvekTheme::font(OrvekTheme::Text::body));
     editorWidget->installEventFilter(this);

@@ -24,12 +24,12 @@ extern "C" Q_DECL_EXPORT void orvek_app_main(orvek::engine::AppContext* context)
             orvek::buildSettings(),
             std::make_unique<orvek::FilePreferenceStore>(
                 orvek::FilePreferenceStore::userFilePath(orvek::QtEnvironment())),
-            context->messenger());
+            context->messenger(), context->facilities().urlLauncher());
 
         QWidget* container = context->rootContainer();
         auto* app = new orvek::OrvekWindowsApp(container);
-        app->setScreen(new orvek::ClientShell(services->shellServices(
-            [context](std::function<void()> callback) {
+        app->setScreen(new orvek::ClientShell(
+            services->shellServices([context](std::function<void()> callback) {
                 context->addPostFrameCallback(std::move(callback));
             })));
         auto* layout = container->layout();

@@ -4,8 +4,10 @@
 #include <chrono>
 
 #include "app_client_registration.h"
+#include "company_info.h"
 #include "curl_http_client.h"
 #include "engine_window_channel.h"
+#include "facility_url_opener.h"
 #include "local_identity.h"
 #include "preference_store.h"
 #include "qt_environment.h"
@@ -29,14 +31,16 @@ constexpr std::chrono::milliseconds kShutdownLimit{1000};
 // Declared in the order they are made; destroyed the other way round.
 struct AppServices::Parts {
     Parts(const Settings& settings, std::unique_ptr<PreferenceStore> preferenceStore,
-          engine::BinaryMessenger& messenger)
+          engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher)
         : preferences(std::move(preferenceStore)),
           windowChannel(messenger, tasks),
           identity({launcher, environment, *preferences, tasks}),
           backend(http, identity, settings),
           rustDesk(launcher, environment, settings.rustDeskHost),
           registration({backend, identity, *preferences, environment,
-                        [this] { return rustDesk.registeredRustDeskId(); }}) {
+                        [this] { return rustDesk.registeredRustDeskId(); }}),
+          urls(urlLauncher, tasks),
+          company(companyInfo(backend, settings)) {
         QObject::connect(&tasks, &TaskScope::closing, [this] {
             windowChannel.close();
             http.close();
@@ -55,11 +59,13 @@ struct AppServices::Parts {
     ServiceBackend backend;
     RustDeskAgent rustDesk;
     AppClientRegistration registration;
+    FacilityUrlOpener urls;
+    CompanyInfo company;
 };
 
 AppServices::AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
-                         engine::BinaryMessenger& messenger)
-    : parts_(std::make_unique<Parts>(settings, std::move(preferences), messenger)) {
+                         engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher)
+    : parts_(std::make_unique<Parts>(settings, std::move(preferences), messenger, urlLauncher)) {
 }
 
 AppServices::~AppServices() {
@@ -73,7 +79,8 @@ AppServices::~AppServices() {
 ClientShell::Services AppServices::shellServices(
     std::function<void(std::function<void()>)> addPostFrameCallback) {
     return {*parts_->preferences, parts_->windowChannel, std::move(addPostFrameCallback),
-            parts_->identity,     parts_->registration,  parts_->tasks};
+            parts_->identity,     parts_->registration,  parts_->tasks,
+            parts_->urls,         parts_->company};
 }
 
 }  // namespace orvek

@@ -7,6 +7,10 @@
 #include "client_shell.h"
 #include "settings.h"
 
+namespace orvek::engine {
+class UrlLauncher;
+}
+
 namespace orvek {
 
 class PreferenceStore;
@@ -23,10 +27,10 @@ class PreferenceStore;
 // services are left behind rather than freed under it.
 class AppServices {
 public:
-    // messenger: the engine's end of the window channel; it must outlive
-    // this object.
+    // messenger: the engine's end of the window channel; urlLauncher: the
+    // host's facility, null when it has none. Both must outlive this object.
     AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
-                engine::BinaryMessenger& messenger);
+                engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;

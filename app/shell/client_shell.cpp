@@ -11,6 +11,7 @@
 #include "local_identity.h"
 #include "local_identity_failure.h"
 #include "preference_store.h"
+#include "profile_screen.h"
 #include "profile_storage.h"
 #include "progress_notice.h"
 #include "required_update_gate.h"
@@ -281,7 +282,14 @@ void ClientShell::showSelectedPage() {
         page_->hide();
         page_->deleteLater();
     }
-    page_ = createShellPage(state_.selectedPage);
+    page_ = createShellPage(
+        state_.selectedPage,
+        {state_.profile, [this](ClientProfile profile) { return saveProfile(std::move(profile)); },
+         services_.tasks, services_.urls, services_.company});
+    if (auto* profileScreen = qobject_cast<ProfileScreen*>(page_.data())) {
+        // Only a profile the shell takes into use resets what was typed.
+        connect(this, &ClientShell::profileChanged, profileScreen, &ProfileScreen::setProfile);
+    }
     pageIndex_ = state_.selectedPage;
     pageHolder_->layout()->addWidget(page_);
     page_->show();

@@ -14,9 +14,11 @@ namespace orvek {
 
 class AppClientRegistration;
 class LocalIdentity;
+struct CompanyInfo;
 class PreferenceStore;
 class SideNav;
 class TaskScope;
+class UrlOpener;
 class WindowChannel;
 
 // The spine of the application: owns the customer's profile, runs the startup
@@ -50,6 +52,9 @@ public:
         AppClientRegistration& registration;
         // Every step that nobody awaits runs here; the services outlive it.
         TaskScope& tasks;
+        // Links the pages hand to the system's default applications.
+        UrlOpener& urls;
+        const CompanyInfo& company;
     };
 
     explicit ClientShell(Services services, ClientShellTimings timings = {},

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app_page.h"
+#include "info_screen.h"
 
 namespace orvek {
 namespace {
@@ -13,26 +14,37 @@ struct PageFrame {
     const char* banner;
 };
 
+// The pages that have no content of their own yet.
 const std::array<PageFrame, kShellPageCount> kPageFrames = {{
-    {"Профиль клиента", "Данные клиента используются в заявках и очереди удалённого подключения.",
-     "assets/services/computers.jpg"},
+    {},
     {"Сервисная заявка",
      "Опишите проблему, приложите фото или документ и отправьте заявку специалистам.",
      "assets/services/repair.jpg"},
     {"Удалённая помощь",
      "Клиент разрешает подключение, а специалист ORVEK видит его данные в операторской очереди.",
      "assets/services/networks.jpg"},
-    {"О нас и контакты", "ORVEK. Сервисное обслуживание организаций и компьютерной техники.",
-     "assets/services/computers.jpg"},
+    {},
     {"История заявок", "Заявки клиента по номеру телефона.", "assets/services/repair.jpg"},
 }};
 
 }  // namespace
 
-QWidget* createShellPage(int index) {
-    const PageFrame& frame = kPageFrames.at(static_cast<std::size_t>(index));
-    auto* page = new AppPage(QString::fromUtf8(frame.title), QString::fromUtf8(frame.subtitle),
-                             QString::fromLatin1(frame.banner));
+QWidget* createShellPage(int index, const ShellPageServices& services) {
+    QWidget* page = nullptr;
+    switch (index) {
+        case 0:
+            page = new ProfileScreen(services.profile, services.saveProfile, services.tasks);
+            break;
+        case 3:
+            page = new InfoScreen(services.company, services.urls);
+            break;
+        default: {
+            const PageFrame& frame = kPageFrames.at(static_cast<std::size_t>(index));
+            page = new AppPage(QString::fromUtf8(frame.title), QString::fromUtf8(frame.subtitle),
+                               QString::fromLatin1(frame.banner));
+            break;
+        }
+    }
     page->setObjectName(QStringLiteral("page%1").arg(index));
     return page;
 }

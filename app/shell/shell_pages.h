@@ -1,15 +1,31 @@
 #pragma once
 
+#include "profile_screen.h"
+
 class QWidget;
 
 namespace orvek {
+
+struct ClientProfile;
+struct CompanyInfo;
+class TaskScope;
+class UrlOpener;
 
 // The pages of the side navigation, in its order: profile, service request,
 // remote help, about us, history.
 inline constexpr int kShellPageCount = 5;
 
+// What the pages are made from; all of it outlives the page.
+struct ShellPageServices {
+    const ClientProfile& profile;
+    ProfileScreen::SaveAction saveProfile;
+    TaskScope& tasks;
+    UrlOpener& urls;
+    const CompanyInfo& company;
+};
+
 // A new page for index (0 to kShellPageCount - 1); the caller owns it. Pages
 // are made afresh on every selection, so each starts from a clean state.
-QWidget* createShellPage(int index);
+QWidget* createShellPage(int index, const ShellPageServices& services);
 
 }  // namespace orvek

@@ -105,8 +105,13 @@ TEST(MessageControls, ShowMarkupFromServersAndCustomersAsItStands) {
 }
 
 TEST(MaterialIcons, KnowsTheIconsTheScreensUseAndNotOtherWords) {
-    for (const char* name : {"person_outline", "construction", "screen_share", "info_outline",
-                             "history", "system_update_alt", "security", "refresh"}) {
+    for (const char* name : {"person_outline", "construction",   "screen_share",
+                             "info_outline",   "history",        "system_update_alt",
+                             "security",       "refresh",        "person",
+                             "badge",          "business",       "phone",
+                             "save",           "account_circle", "warning_amber",
+                             "open_in_new",    "mail_outline",   "language",
+                             "place",          "call",           "map"}) {
         EXPECT_TRUE(MaterialIcons::has(QString::fromLatin1(name))) << name;
     }
     EXPECT_FALSE(MaterialIcons::has(QStringLiteral("person_outlined")));

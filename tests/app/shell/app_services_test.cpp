@@ -50,7 +50,8 @@ protected:
         Settings settings;
         settings.requestOrigin = server_.origin();
         services_ = std::make_unique<AppServices>(
-            settings, std::make_unique<FilePreferenceStore>(userPrefs(windows_)), *ends_.second);
+            settings, std::make_unique<FilePreferenceStore>(userPrefs(windows_)), *ends_.second,
+            nullptr);
         ClientShell::Services wiring = services_->shellServices(
             [](std::function<void()> callback) { QTimer::singleShot(0, std::move(callback)); });
         identity_ = &wiring.identity;

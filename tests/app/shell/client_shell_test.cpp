@@ -14,15 +14,21 @@
 
 #include "app_services.h"
 #include "change_wait.h"
+#include "customer_typing.h"
 #include "file_preference_store.h"
 #include "forwarding_preference_store.h"
+#include "info_screen.h"
 #include "loopback_server.h"
 #include "method_channel.h"
 #include "nav_button.h"
+#include "orvek_input.h"
+#include "orvek_primary_button.h"
 #include "profile_storage.h"
 #include "queued_messenger.h"
+#include "recording_url_opener.h"
 #include "run_task.h"
 #include "stand_in_windows.h"
+#include "status_box.h"
 #include "task_scope.h"
 
 namespace orvek {
@@ -137,7 +143,11 @@ protected:
         Settings settings;
         settings.requestOrigin = server_.origin();
         settings.rustDeskHost = QStringLiteral("rd.orvek.test");
-        services_ = std::make_unique<AppServices>(settings, std::move(store), *appEnd_);
+        // An origin given with a trailing slash still gives one slash.
+        settings.websiteOrigin = QStringLiteral("https://orvek.test/");
+        settings.companyPhoneDial = QStringLiteral("+77273550000");
+        settings.twoGisSearchLink = QStringLiteral("https://2gis.kz/almaty/search/ORVEK");
+        services_ = std::make_unique<AppServices>(settings, std::move(store), *appEnd_, &launcher_);
         ClientShell::Services wiring = services_->shellServices(
             [this](std::function<void()> callback) { postFrame_.push_back(std::move(callback)); });
         tasks_ = &wiring.tasks;
@@ -198,6 +208,8 @@ protected:
     std::unique_ptr<engine::QueuedMessenger> appEnd_;
     std::unique_ptr<engine::MethodChannel> host_;
     std::vector<std::string> hostCalls_;
+    // The host's URL launcher.
+    test::RecordingUrlLauncher launcher_;
     std::unique_ptr<FilePreferenceStore> store_;
     HeldReloadStore* heldStore_ = nullptr;
     std::unique_ptr<AppServices> services_;
@@ -351,6 +363,91 @@ TEST_F(ClientShellTest, AGoneShellNoLongerAnswersTheHost) {
     EXPECT_EQ(sendFromHost("trayCommand", "request"), MethodReply::notImplemented());
 }
 
+// The profile page's fields, first name to phone; empty when it is not shown.
+std::vector<QString> profileFields(QWidget& shell) {
+    std::vector<QString> texts;
+    for (const char* name :
+         {"profileFirstName", "profileLastName", "profileCompany", "profilePhone"}) {
+        auto* input = shell.findChild<OrvekInput*>(QString::fromLatin1(name));
+        if (input == nullptr || !input->isVisible()) {
+            return {};
+        }
+        texts.push_back(input->text());
+    }
+    return texts;
+}
+
+void typeOver(QWidget& shell, const char* field, const QString& text) {
+    test::typeOver(shell.findChild<OrvekInput*>(QString::fromLatin1(field))->editor(), text);
+}
+
+TEST_F(ClientShellTest, TheProfilePageSavesIntoTheShell) {
+    startWorking();
+    ASSERT_EQ(profileFields(*shell_), (std::vector<QString>{"", "", "", QStringLiteral("+7 ")}));
+    typeOver(*shell_, "profileFirstName", QStringLiteral("Айгерим"));
+    typeOver(*shell_, "profileLastName", QStringLiteral("Садыкова "));
+    typeOver(*shell_, "profileCompany", QStringLiteral("ТОО Алтын"));
+    typeOver(*shell_, "profilePhone", QStringLiteral("8 701 123 45 67"));
+    QTest::mouseClick(shell_->findChild<OrvekPrimaryButton*>(QStringLiteral("profileSave")),
+                      Qt::LeftButton);
+
+    const ClientProfile saved{"+77011234567", "Айгерим", "Садыкова", "ТОО Алтын"};
+    ASSERT_TRUE(waitFor([&] { return shell_->profile() == saved; }));
+    ASSERT_TRUE(
+        waitFor([&] { return visibleLabel("statusMessage").startsWith("Профиль сохранён"); }));
+    EXPECT_EQ(visibleLabel("customerName"), QStringLiteral("Айгерим Садыкова"));
+    // The fields start again from the saved profile.
+    EXPECT_EQ(
+        profileFields(*shell_),
+        (std::vector<QString>{QStringLiteral("Айгерим"), QStringLiteral("Садыкова"),
+                              QStringLiteral("ТОО Алтын"), QStringLiteral("+7 701 123 45 67")}));
+    EXPECT_TRUE(shell_->findChild<OrvekPrimaryButton*>(QStringLiteral("profileSave"))->isEnabled());
+}
+
+TEST_F(ClientShellTest, OnlyANewProfileReplacesWhatTheCustomerTyped) {
+    writePrefs(
+        R"({"phone":"+77011234567","first_name":"Айгерим","last_name":"Садыкова","company":"ТОО Алтын"})");
+    startShell(/*holdProfileLoad=*/true);
+    runFirstFrame();
+    ASSERT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
+    ASSERT_EQ(profileFields(*shell_), (std::vector<QString>{"", "", "", QStringLiteral("+7 ")}));
+
+    typeOver(*shell_, "profileFirstName", QStringLiteral("Пётр"));
+    // The shell shows the same profile again: nothing is reset.
+    QTest::mouseClick(shell_->findChild<NavButton*>(QStringLiteral("navEntry0")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(profileFields(*shell_),
+              (std::vector<QString>{QStringLiteral("Пётр"), "", "", QStringLiteral("+7 ")}));
+
+    // The stored profile arrives while the page is open.
+    heldStore_->release();
+    EXPECT_TRUE(waitFor([this] {
+        return profileFields(*shell_) == std::vector<QString>{QStringLiteral("Айгерим"),
+                                                              QStringLiteral("Садыкова"),
+                                                              QStringLiteral("ТОО Алтын"),
+                                                              QStringLiteral("+7 701 123 45 67")};
+    }));
+}
+
+TEST_F(ClientShellTest, TheInfoPageOpensLinksThroughTheHostsLauncher) {
+    startWorking();
+    QTest::mouseClick(shell_->findChild<NavButton*>(QStringLiteral("navEntry3")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shownPageTitle() == QStringLiteral("О нас и контакты"); }));
+    auto* tile = shell_->findChild<ServiceTile*>(QStringLiteral("serviceTile3"));
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QTest::mouseClick(shell_->findChild<QAbstractButton*>(QStringLiteral("callButton")),
+                      Qt::LeftButton);
+    QTest::mouseClick(shell_->findChild<QAbstractButton*>(QStringLiteral("mapButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return launcher_.launched.size() == 3; }));
+    EXPECT_EQ(launcher_.launched,
+              (std::vector<QUrl>{QUrl(server_.origin() + QStringLiteral("/3")),
+                                 QUrl(QStringLiteral("tel:+77273550000")),
+                                 QUrl(QStringLiteral("https://2gis.kz/almaty/search/ORVEK"))}));
+    EXPECT_EQ(visibleLabel("contactWebsite"), QStringLiteral("https://orvek.test/service"));
+}
+
 int sessionQueries(const test::StandInWindows& windows) {
     int count = 0;
     for (const auto& call : windows.calls()) {
@@ -369,9 +466,9 @@ TEST_F(ClientShellTest, TheStartShowsTheCheckThenTheIdentityStepThenTheWork) {
     EXPECT_EQ(visibleLabel("progressText"),
               QStringLiteral("Защищаем идентификатор этого компьютера..."));
     EXPECT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
-    EXPECT_EQ(screens_, (std::vector<ShellScreen>{ShellScreen::startupCheck,
-                                                  ShellScreen::identityInProgress,
-                                                  ShellScreen::work}));
+    EXPECT_EQ(screens_,
+              (std::vector<ShellScreen>{ShellScreen::startupCheck, ShellScreen::identityInProgress,
+                                        ShellScreen::work}));
 }
 
 TEST_F(ClientShellTest, AFailedIdentityOffersARetryThatAsksForTheSessionAgain) {
@@ -398,10 +495,10 @@ TEST_F(ClientShellTest, AFailedIdentityOffersARetryThatAsksForTheSessionAgain) {
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
     EXPECT_EQ(sessionQueries(windows_), 2);
-    EXPECT_EQ(screens_, (std::vector<ShellScreen>{
-                            ShellScreen::startupCheck, ShellScreen::identityInProgress,
-                            ShellScreen::identityFailed, ShellScreen::identityInProgress,
-                            ShellScreen::work}));
+    EXPECT_EQ(screens_,
+              (std::vector<ShellScreen>{ShellScreen::startupCheck, ShellScreen::identityInProgress,
+                                        ShellScreen::identityFailed,
+                                        ShellScreen::identityInProgress, ShellScreen::work}));
 }
 
 // The registrations the server got once no background work is left.
