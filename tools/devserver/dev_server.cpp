@@ -33,6 +33,7 @@ DevServer::DevServer(const ServerOptions& options)
       push_(store_, auth_),
       serviceRequests_(store_, auth_),
       support_(store_, auth_),
+      releases_(options.releaseKey, options.dataFolder),
       admin_(store_, failures_) {
     registration_.install(requestRouter_);
     push_.install(requestRouter_);
@@ -41,7 +42,9 @@ DevServer::DevServer(const ServerOptions& options)
     nominatim_.install(requestRouter_);
     pages_.installServicePages(requestRouter_);
     pages_.installOverview(websiteRouter_);
+    releases_.installVersionCheck(websiteRouter_);
     admin_.install(adminRouter_);
+    releases_.installAdmin(adminRouter_);
 }
 
 DevServer::~DevServer() {

@@ -10,6 +10,7 @@
 #include "nominatim_stand_in.h"
 #include "push_api.h"
 #include "registration_api.h"
+#include "release_api.h"
 #include "router.h"
 #include "server_options.h"
 #include "service_pages.h"
@@ -56,6 +57,7 @@ private:
     SupportApi support_;
     NominatimStandIn nominatim_;
     ServicePages pages_;
+    ReleaseApi releases_;
     AdminApi admin_;
     std::vector<std::thread> listeners_;
     std::atomic<bool> failed_ = false;

@@ -16,6 +16,8 @@ const char* const kUsage =
     "  --admin-port N       admin port, always on loopback (18089; 0: any free port)\n"
     "  --port-file FILE     write the ports as JSON to FILE once they are open\n"
     "  --max-body BYTES     largest accepted request body (67108864)\n"
+    "  --release-key FILE   PEM private key that signs published releases\n"
+    "                       (release-dev.pem in the data folder, if there)\n"
     "  --help               show this text\n";
 
 namespace {
@@ -72,6 +74,8 @@ ServerOptions parseServerOptions(const std::vector<std::string>& arguments) {
             options.adminPort = parseNumber(option, value(), 0, 65535);
         } else if (option == "--port-file") {
             options.portFile = value();
+        } else if (option == "--release-key") {
+            options.releaseKey = value();
         } else if (option == "--max-body") {
             options.maxBodyBytes =
                 parseNumber<std::size_t>(option, value(), 1, std::size_t{1} << 32);

@@ -14,7 +14,8 @@ struct ServerOptions {
     int requestPort = 18080;
     int websitePort = 18081;
     int adminPort = 18089;
-    std::filesystem::path portFile;  // empty: none
+    std::filesystem::path portFile;    // empty: none
+    std::filesystem::path releaseKey;  // empty: release-dev.pem in the data folder, if any
     bool allowRemote = false;
     std::size_t maxBodyBytes = 64 * 1024 * 1024;
     bool showHelp = false;

@@ -9,6 +9,7 @@
 #include "plain_script.h"
 #include "powershell_exit_codes.h"
 #include "session_query.h"
+#include "signature_check_stand_in.h"
 #include "standard_streams.h"
 
 namespace orvek::winstubs {
@@ -103,6 +104,9 @@ int runPowerShell(const QStringList& arguments, const std::optional<StandInTree>
         return kBadInput;
     }
     if (const std::optional<int> exitCode = runIdentityScript(*script, *input, tree)) {
+        return *exitCode;
+    }
+    if (const std::optional<int> exitCode = runSignatureCheckScript(*script, *input, tree)) {
         return *exitCode;
     }
     const std::optional<PlainScript> plain = PlainScript::parse(*script);

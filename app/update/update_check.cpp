@@ -1,0 +1,276 @@
+#include "update_check.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <stdexcept>
+
+#include "cancelled.h"
+#include "json_decode.h"
+
+namespace orvek {
+
+namespace {
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// ^\d+\.\d+\.\d+$ with ASCII digits.
+bool isReleaseVersion(const QString& version) {
+    const QStringList parts = version.split(u'.');
+    if (parts.size() != 3) {
+        return false;
+    }
+    for (const QString& part : parts) {
+        if (part.isEmpty() || !std::all_of(part.begin(), part.end(), isAsciiDigit)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ^[0-9A-F]{64}$
+bool isUpperHexDigest(const QString& digest) {
+    return digest.size() == 64 && std::all_of(digest.begin(), digest.end(), [](QChar c) {
+               return isAsciiDigit(c) || (c >= u'A' && c <= u'F');
+           });
+}
+
+qint64 decimalMember(const nlohmann::json& reply, const char* name) {
+    bool ok = false;
+    const qint64 value = jsonMemberTextForm(reply, name).toLongLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+bool isBooleanMember(const nlohmann::json& reply, const char* name) {
+    const auto member = reply.find(name);
+    return member != reply.end() && member->is_boolean();
+}
+
+// Why a version call did not give a reply object; never shown.
+class VersionCheckFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+ServiceFailures versionCheckFailures() {
+    return {
+        [](const HttpResponse&) {
+            return std::make_exception_ptr(VersionCheckFailure("version check rejected"));
+        },
+        [] { return std::make_exception_ptr(VersionCheckFailure("version check timed out")); },
+        [] { return std::make_exception_ptr(VersionCheckFailure("version check unreachable")); },
+    };
+}
+
+}  // namespace
+
+qint64 releaseBuild(const nlohmann::json& reply) {
+    const QString text = reply.is_object() && reply.contains("build")
+                             ? jsonMemberTextForm(reply, "build")
+                             : QStringLiteral("0");
+    bool ok = false;
+    const qint64 build = text.toLongLong(&ok, 10);
+    return ok ? build : 0;
+}
+
+std::optional<UpdateManifest> readUpdateManifest(const nlohmann::json& reply,
+                                                 const QString& installerAddress) {
+    if (!reply.is_object()) {
+        return std::nullopt;
+    }
+    UpdateManifest manifest;
+    manifest.build = releaseBuild(reply);
+    manifest.version = jsonMemberTextForm(reply, "version").trimmed();
+    manifest.downloadUrl = jsonMemberTextForm(reply, "download_url").trimmed();
+    manifest.sha256 = jsonMemberTextForm(reply, "sha256").trimmed().toUpper();
+    manifest.sizeBytes = decimalMember(reply, "size_bytes");
+    manifest.signature = jsonMemberTextForm(reply, "release_signature").trimmed();
+    if (!isReleaseVersion(manifest.version) || manifest.build <= kClientBuild ||
+        manifest.downloadUrl != installerAddress || !isUpperHexDigest(manifest.sha256) ||
+        manifest.sizeBytes < kMinReleaseSize || manifest.sizeBytes > kMaxReleaseSize ||
+        !isBooleanMember(reply, "automatic_update") || !isBooleanMember(reply, "required") ||
+        manifest.signature.isEmpty()) {
+        return std::nullopt;
+    }
+    manifest.automaticUpdate = reply["automatic_update"].get<bool>();
+    return manifest;
+}
+
+bool isStandardBase64(const QString& text) {
+    if (text.isEmpty() || text.size() % 4 != 0) {
+        return false;
+    }
+    qsizetype padding = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'=') {
+            ++padding;
+            continue;
+        }
+        const bool alphabet = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                              isAsciiDigit(c) || c == u'+' || c == u'/';
+        // Padding only at the end.
+        if (!alphabet || padding > 0) {
+            return false;
+        }
+    }
+    return padding <= 2;
+}
+
+QByteArray signedPayload(const UpdateManifest& manifest) {
+    const QStringList lines{
+        QStringLiteral("ORVEK-WINDOWS-UPDATE-V2"),
+        QStringLiteral("windows_client"),
+        manifest.version,
+        QString::number(manifest.build),
+        manifest.downloadUrl,
+        manifest.sha256,
+        QString::number(manifest.sizeBytes),
+        manifest.automaticUpdate ? QStringLiteral("true") : QStringLiteral("false"),
+    };
+    QByteArray payload;
+    for (const QString& line : lines) {
+        payload += line.toUtf8() + '\n';
+    }
+    return payload;
+}
+
+QString verificationInput(const UpdateManifest& manifest, const QString& publicKeyXml) {
+    nlohmann::ordered_json input;
+    input["public_key_xml"] = publicKeyXml.toStdString();
+    input["payload_base64"] = signedPayload(manifest).toBase64().toStdString();
+    input["signature_base64"] = manifest.signature.toStdString();
+    return QString::fromLatin1(QByteArray::fromStdString(input.dump()).toBase64());
+}
+
+const QString& signatureCheckScript() {
+    static const QString script = QStringLiteral(
+        "$encoded = $orvekInputText.Trim()\n"
+        "$json = [Text.Encoding]::UTF8.GetString([Convert]::FromBase64String($encoded))\n"
+        "$values = $json | ConvertFrom-Json\n"
+        "$parameters = New-Object Security.Cryptography.CspParameters\n"
+        "$parameters.ProviderType = 24\n"
+        "$rsa = New-Object Security.Cryptography.RSACryptoServiceProvider($parameters)\n"
+        "try {\n"
+        "  $rsa.PersistKeyInCsp = $false\n"
+        "  $rsa.FromXmlString([string]$values.public_key_xml)\n"
+        "  $sha256 = New-Object Security.Cryptography.SHA256CryptoServiceProvider\n"
+        "  try {\n"
+        "    $valid = $rsa.VerifyData(\n"
+        "      [Convert]::FromBase64String([string]$values.payload_base64),\n"
+        "      $sha256,\n"
+        "      [Convert]::FromBase64String([string]$values.signature_base64)\n"
+        "    )\n"
+        "  }\n"
+        "  finally {\n"
+        "    $sha256.Dispose()\n"
+        "  }\n"
+        "}\n"
+        "finally {\n"
+        "  $rsa.Dispose()\n"
+        "}\n"
+        "if ($valid) { [Console]::Out.Write('valid') }\n"
+        "else { [Console]::Out.Write('invalid') }");
+    return script;
+}
+
+QString UpdateCheckOutcome::manualText() const {
+    switch (kind) {
+        case Kind::upToDate:
+            return QStringLiteral("Установлена актуальная версия %1 (%2).")
+                .arg(kClientVersion)
+                .arg(kClientBuild);
+        case Kind::requiredUpdate:
+            return {};
+        case Kind::untrusted:
+            switch (verification) {
+                case UpdateManifestVerification::invalidManifest:
+                case UpdateManifestVerification::trusted:
+                    return QStringLiteral(
+                        "Сервер вернул некорректные данные обновления. Обновление остановлено.");
+                case UpdateManifestVerification::invalidSignature:
+                    return QStringLiteral(
+                        "Сервер сообщил о новой версии, но проверка цифровой подписи не "
+                        "пройдена.");
+                case UpdateManifestVerification::verifierUnavailable:
+                    return QStringLiteral(
+                        "Не удалось запустить локальную проверку подписи обновления. "
+                        "Перезапустите ORVEK Service и повторите.");
+            }
+            break;
+        case Kind::notYetAllowed:
+            return QStringLiteral(
+                "Новая версия найдена, но сервер ещё не разрешил её автоматическую установку.");
+        case Kind::failed:
+            break;
+    }
+    return QStringLiteral("Не удалось проверить обновление. Проверьте интернет и повторите.");
+}
+
+UpdateCheck::UpdateCheck(ServiceBackend& backend, PowerShellRunner& powerShell,
+                         QString releasePublicKeyXml)
+    : backend_(backend),
+      powerShell_(powerShell),
+      releasePublicKeyXml_(std::move(releasePublicKeyXml)) {
+}
+
+QCoro::Task<UpdateCheckOutcome> UpdateCheck::check() {
+    using Kind = UpdateCheckOutcome::Kind;
+    nlohmann::json reply;
+    try {
+        // Named, not temporaries: GCC 12 destroys a braced temporary of a
+        // co_await expression twice.
+        ServiceCall call;
+        call.query = {QString::number(kClientBuild),
+                      QString::number(QDateTime::currentMSecsSinceEpoch())};
+        ServiceFailures failures = versionCheckFailures();
+        reply = co_await backend_.callJson(backend_.endpoints().versionCheck, std::move(call),
+                                           std::move(failures));
+    } catch (const Cancelled&) {
+        throw;
+    } catch (...) {
+        co_return UpdateCheckOutcome{.kind = Kind::failed};
+    }
+    if (!reply.is_object()) {
+        co_return UpdateCheckOutcome{.kind = Kind::failed};
+    }
+    const qint64 build = releaseBuild(reply);
+    if (build <= kClientBuild) {
+        co_return UpdateCheckOutcome{.kind = Kind::upToDate};
+    }
+    const auto automaticMember = reply.find("automatic_update");
+    const bool automatic = automaticMember != reply.end() && *automaticMember == true;
+    const QString version = jsonMemberTextForm(reply, "version").trimmed();
+    const UpdateManifestVerification verification = co_await verify(std::move(reply));
+    if (verification != UpdateManifestVerification::trusted) {
+        co_return UpdateCheckOutcome{.kind = Kind::untrusted, .verification = verification};
+    }
+    if (!automatic) {
+        co_return UpdateCheckOutcome{.kind = Kind::notYetAllowed};
+    }
+    co_return UpdateCheckOutcome{.kind = Kind::requiredUpdate,
+                                 .requiredUpdate = RequiredWindowsUpdate{version, build}};
+}
+
+QCoro::Task<UpdateManifestVerification> UpdateCheck::verify(nlohmann::json reply) {
+    const std::optional<UpdateManifest> manifest =
+        readUpdateManifest(reply, backend_.installerAddress().toString());
+    if (!manifest) {
+        co_return UpdateManifestVerification::invalidManifest;
+    }
+    if (!isStandardBase64(manifest->signature)) {
+        co_return UpdateManifestVerification::invalidSignature;
+    }
+    const std::optional<QString> output = co_await powerShell_.runPowerShellWithInput(
+        signatureCheckScript(), verificationInput(*manifest, releasePublicKeyXml_));
+    if (output == QStringLiteral("valid")) {
+        co_return UpdateManifestVerification::trusted;
+    }
+    if (output == QStringLiteral("invalid")) {
+        co_return UpdateManifestVerification::invalidSignature;
+    }
+    co_return UpdateManifestVerification::verifierUnavailable;
+}
+
+}  // namespace orvek

@@ -1,0 +1,108 @@
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "devserver_fixture.h"
+
+namespace orvek::test {
+namespace {
+
+using nlohmann::json;
+
+const std::string kVersionPath = "/api/app/version/windows_client";
+
+// The development key that make-dev-key made at configure time.
+class ReleaseTest : public DevServerTest {
+protected:
+    ReleaseTest() {
+        extraArguments_.insert(extraArguments_.end(), {"--release-key", ORVEK_DEV_RELEASE_KEY});
+    }
+
+    json versionReply() const {
+        const auto reply = website()->Get(kVersionPath, {{"current_build", "29"}, {"ts", "1"}},
+                                          httplib::Headers{});
+        EXPECT_TRUE(reply && reply->status == 200) << (reply ? reply->body : "no reply");
+        return reply ? json::parse(reply->body) : json();
+    }
+
+    static json release() {
+        return {{"version", "1.0.30"},      {"build", 31},
+                {"size_bytes", 52428800},   {"sha256", std::string(64, 'a')},
+                {"automatic_update", true}, {"required", false}};
+    }
+};
+
+bool verifies(const std::string& payload, const std::string& signatureBase64) {
+    std::FILE* stream = std::fopen(ORVEK_DEV_RELEASE_KEY, "rb");
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        stream ? PEM_read_PrivateKey(stream, nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+    if (stream) {
+        std::fclose(stream);
+    }
+    std::string signature(signatureBase64.size(), '\0');
+    const int decoded =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(signature.data()),
+                        reinterpret_cast<const unsigned char*>(signatureBase64.data()),
+                        static_cast<int>(signatureBase64.size()));
+    // EVP_DecodeBlock counts the padding as zero bytes.
+    signature.resize(static_cast<std::size_t>(decoded) - (signatureBase64.ends_with("==")  ? 2
+                                                          : signatureBase64.ends_with("=") ? 1
+                                                                                           : 0));
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+    return key && decoded > 0 &&
+           EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
+           EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                            signature.size(),
+                            reinterpret_cast<const unsigned char*>(payload.data()),
+                            payload.size()) == 1;
+}
+
+TEST_F(ReleaseTest, NoUpdateUntilAReleaseIsPublished) {
+    EXPECT_EQ(versionReply(), (json{{"build", 29}}));
+}
+
+TEST_F(ReleaseTest, PublishedReleaseIsSignedOverThePayloadText) {
+    adminPost("/admin/release", release());
+    const json reply = versionReply();
+    const std::string installer = "http://127.0.0.1:" + std::to_string(server_->websitePort()) +
+                                  "/downloads/ORVEK_Service_Setup.exe";
+    EXPECT_EQ(reply["version"], "1.0.30");
+    EXPECT_EQ(reply["build"], 31);
+    EXPECT_EQ(reply["download_url"], installer);
+    EXPECT_EQ(reply["sha256"], std::string(64, 'a'));
+    EXPECT_EQ(reply["size_bytes"], 52428800);
+    EXPECT_EQ(reply["automatic_update"], true);
+    EXPECT_EQ(reply["required"], false);
+    const std::string payload = "ORVEK-WINDOWS-UPDATE-V2\nwindows_client\n1.0.30\n31\n" +
+                                installer + "\n" + std::string(64, 'A') + "\n52428800\ntrue\n";
+    EXPECT_TRUE(verifies(payload, reply["release_signature"]));
+    EXPECT_FALSE(verifies(payload + "x", reply["release_signature"]));
+}
+
+TEST_F(ReleaseTest, PublishingNeedsEveryFieldWithItsType) {
+    for (const char* key :
+         {"version", "build", "size_bytes", "sha256", "automatic_update", "required"}) {
+        json body = release();
+        body[key] =
+            key == std::string("version") || key == std::string("sha256") ? json(5) : json("true");
+        const auto reply = admin()->Post("/admin/release", body.dump(), "application/json");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 422) << key;
+    }
+    EXPECT_EQ(versionReply(), (json{{"build", 29}}));
+}
+
+class ReleaseWithoutKeyTest : public DevServerTest {};
+
+TEST_F(ReleaseWithoutKeyTest, PublishingIsRefused) {
+    const auto reply =
+        admin()->Post("/admin/release", json{{"build", 31}}.dump(), "application/json");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 409);
+}
+
+}  // namespace
+}  // namespace orvek::test

@@ -1,0 +1,168 @@
+#include "release_api.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "http_error.h"
+#include "http_reply.h"
+#include "json_fields.h"
+
+namespace orvek::devserver {
+
+namespace {
+
+const char* const kInstallerPath = "/downloads/ORVEK_Service_Setup.exe";
+
+EVP_PKEY* readPrivateKey(const std::filesystem::path& file) {
+    std::FILE* stream = std::fopen(file.c_str(), "rb");
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    EVP_PKEY* key = PEM_read_PrivateKey(stream, nullptr, nullptr, nullptr);
+    std::fclose(stream);
+    return key;
+}
+
+std::string base64(const std::vector<unsigned char>& bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
+                                       static_cast<int>(bytes.size()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+std::string sign(EVP_PKEY* key, const std::string& payload) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+    EVP_PKEY_CTX* keyContext = nullptr;
+    std::size_t size = 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(payload.data());
+    if (!context ||
+        EVP_DigestSignInit(context.get(), &keyContext, EVP_sha256(), nullptr, key) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PADDING) != 1 ||
+        EVP_DigestSign(context.get(), nullptr, &size, data, payload.size()) != 1) {
+        throw std::runtime_error("cannot sign the release");
+    }
+    std::vector<unsigned char> signature(size);
+    if (EVP_DigestSign(context.get(), signature.data(), &size, data, payload.size()) != 1) {
+        throw std::runtime_error("cannot sign the release");
+    }
+    signature.resize(size);
+    return base64(signature);
+}
+
+bool requiredBoolean(const nlohmann::json& body, const char* key) {
+    const auto member = body.find(key);
+    if (member == body.end() || !member->is_boolean()) {
+        throw HttpError(422, std::string(key) + " must be true or false");
+    }
+    return member->get<bool>();
+}
+
+std::string upperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+}  // namespace
+
+void ReleaseApi::KeyFree::operator()(EVP_PKEY* key) const {
+    EVP_PKEY_free(key);
+}
+
+ReleaseApi::ReleaseApi(const std::filesystem::path& keyFile,
+                       const std::filesystem::path& dataFolder) {
+    if (!keyFile.empty()) {
+        key_.reset(readPrivateKey(keyFile));
+        if (!key_) {
+            throw std::runtime_error("cannot read the release key " + keyFile.string());
+        }
+        return;
+    }
+    key_.reset(readPrivateKey(dataFolder / "release-dev.pem"));
+}
+
+ReleaseApi::~ReleaseApi() = default;
+
+std::string releasePayload(const PublishedRelease& release, const std::string& downloadUrl) {
+    return "ORVEK-WINDOWS-UPDATE-V2\nwindows_client\n" + release.version + "\n" +
+           std::to_string(release.build) + "\n" + downloadUrl + "\n" + upperCase(release.sha256) +
+           "\n" + std::to_string(release.sizeBytes) + "\n" +
+           (release.automaticUpdate ? "true" : "false") + "\n";
+}
+
+void ReleaseApi::installVersionCheck(Router& websiteRouter) {
+    websiteRouter.get("/api/app/version/windows_client",
+                      [this](const httplib::Request& request, httplib::Response& response) {
+                          versionCheck(request, response);
+                      });
+}
+
+void ReleaseApi::installAdmin(Router& adminRouter) {
+    adminRouter.post("/admin/release",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                         publish(request, response);
+                     });
+}
+
+void ReleaseApi::versionCheck(const httplib::Request& request, httplib::Response& response) const {
+    std::optional<PublishedRelease> release;
+    {
+        const std::lock_guard lock(mutex_);
+        release = release_;
+    }
+    if (!release) {
+        // The caller's own build: nothing newer.
+        std::int64_t build = 0;
+        try {
+            build = std::stoll(request.get_param_value("current_build"));
+        } catch (const std::exception&) {
+        }
+        replyJson(response, 200, {{"build", build}});
+        return;
+    }
+    // The installer on the origin the client called, which is the website
+    // origin it was built with.
+    const std::string downloadUrl = "http://" + request.get_header_value("Host") + kInstallerPath;
+    replyJson(response, 200,
+              {{"version", release->version},
+               {"build", release->build},
+               {"download_url", downloadUrl},
+               {"sha256", release->sha256},
+               {"size_bytes", release->sizeBytes},
+               {"automatic_update", release->automaticUpdate},
+               {"required", release->required},
+               {"release_signature", sign(key_.get(), releasePayload(*release, downloadUrl))}});
+}
+
+void ReleaseApi::publish(const httplib::Request& request, httplib::Response& response) {
+    if (!key_) {
+        throw HttpError(409, "no release key: start the server with --release-key FILE");
+    }
+    const nlohmann::json body = parseJsonObject(request.body);
+    const JsonFields fields(body);
+    // Only the types are checked, so that a release the client must refuse
+    // can be published as well.
+    PublishedRelease release;
+    release.version = fields.requiredText("version");
+    release.build = fields.requiredInteger("build");
+    release.sizeBytes = fields.requiredInteger("size_bytes");
+    release.sha256 = fields.requiredText("sha256");
+    release.automaticUpdate = requiredBoolean(body, "automatic_update");
+    release.required = requiredBoolean(body, "required");
+    {
+        const std::lock_guard lock(mutex_);
+        release_ = release;
+    }
+    replyJson(response, 200, {{"version", release.version}, {"build", release.build}});
+}
+
+}  // namespace orvek::devserver

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "router.h"
+
+typedef struct evp_pkey_st EVP_PKEY;
+
+namespace orvek::devserver {
+
+// The release the admin published last. The download address is not part of
+// it: the website names its own installer address.
+struct PublishedRelease {
+    std::string version;
+    std::int64_t build = 0;
+    std::int64_t sizeBytes = 0;
+    std::string sha256;
+    bool automaticUpdate = false;
+    bool required = false;
+};
+
+// The website's version check with releases signed by the development
+// release key (RSASSA-PKCS1-v1_5, SHA-256, over the client's payload text),
+// and the admin call that publishes one. Until a release is published, the
+// check answers the caller's own build: no update. The release lives in
+// memory only; a restart forgets it.
+class ReleaseApi {
+public:
+    // keyFile: a PEM private key. An empty path means "release-dev.pem" in
+    // the data folder, if there is one; a named file that cannot be read
+    // throws.
+    ReleaseApi(const std::filesystem::path& keyFile, const std::filesystem::path& dataFolder);
+    ~ReleaseApi();
+    ReleaseApi(const ReleaseApi&) = delete;
+    ReleaseApi& operator=(const ReleaseApi&) = delete;
+
+    void installVersionCheck(Router& websiteRouter);
+    void installAdmin(Router& adminRouter);
+
+private:
+    void versionCheck(const httplib::Request& request, httplib::Response& response) const;
+    void publish(const httplib::Request& request, httplib::Response& response);
+
+    struct KeyFree {
+        void operator()(EVP_PKEY* key) const;
+    };
+    std::unique_ptr<EVP_PKEY, KeyFree> key_;
+    mutable std::mutex mutex_;
+    std::optional<PublishedRelease> release_;
+};
+
+// The text the release key signs, as the client rebuilds it.
+std::string releasePayload(const PublishedRelease& release, const std::string& downloadUrl);
+
+}  // namespace orvek::devserver
