@@ -9,12 +9,14 @@
 #include "engine_window_channel.h"
 #include "facility_url_opener.h"
 #include "local_identity.h"
+#include "powershell_runner.h"
 #include "preference_store.h"
 #include "qt_environment.h"
 #include "qt_process_launcher.h"
 #include "rustdesk_agent.h"
 #include "service_backend.h"
 #include "task_scope.h"
+#include "update_check.h"
 
 Q_LOGGING_CATEGORY(lcServices, "orvek.services")
 
@@ -40,7 +42,9 @@ struct AppServices::Parts {
           registration({backend, identity, *preferences, environment,
                         [this] { return rustDesk.registeredRustDeskId(); }}),
           urls(urlLauncher, tasks),
-          company(companyInfo(backend, settings)) {
+          company(companyInfo(backend, settings)),
+          powerShell(launcher, environment),
+          updateCheck(backend, powerShell, settings.releasePublicKeyXml) {
         QObject::connect(&tasks, &TaskScope::closing, [this] {
             windowChannel.close();
             http.close();
@@ -61,6 +65,8 @@ struct AppServices::Parts {
     AppClientRegistration registration;
     FacilityUrlOpener urls;
     CompanyInfo company;
+    PowerShellRunner powerShell;
+    UpdateCheck updateCheck;
 };
 
 AppServices::AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
@@ -80,7 +86,7 @@ ClientShell::Services AppServices::shellServices(
     std::function<void(std::function<void()>)> addPostFrameCallback) {
     return {*parts_->preferences, parts_->windowChannel, std::move(addPostFrameCallback),
             parts_->identity,     parts_->registration,  parts_->tasks,
-            parts_->urls,         parts_->company};
+            parts_->urls,         parts_->company,       parts_->updateCheck};
 }
 
 }  // namespace orvek

@@ -17,7 +17,9 @@
 #include "required_update_gate.h"
 #include "shell_pages.h"
 #include "side_nav.h"
+#include "snack_bar.h"
 #include "task_scope.h"
+#include "update_check.h"
 #include "update_gate.h"
 #include "window_channel.h"
 
@@ -157,10 +159,37 @@ void ClientShell::startUpdatePolling() {
 }
 
 QCoro::Task<void> ClientShell::checkForUpdates(bool manual) {
-    // The release check comes with the update service; until then no
-    // required release is ever found.
-    Q_UNUSED(manual);
-    co_return;
+    if (state_.updateCheckRunning) {
+        if (manual) {
+            showUpdateStatus(QStringLiteral("Проверка обновления уже выполняется."));
+        }
+        co_return;
+    }
+    QPointer<ClientShell> self(this);
+    state_.updateCheckRunning = true;
+    build();
+    UpdateCheckOutcome outcome;
+    try {
+        outcome = co_await services_.updateCheck.check();
+    } catch (const std::exception& failure) {
+        // Only the close of the application gets here; the shell is gone then.
+        qCDebug(lcShell) << "update check ended:" << failure.what();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (outcome.requiredUpdate) {
+        // Never cleared again: a later check may only put a newer build here.
+        state_.requiredUpdate = outcome.requiredUpdate;
+    } else if (manual) {
+        showUpdateStatus(outcome.manualText());
+    }
+    state_.updateCheckRunning = false;
+    build();
+}
+
+void ClientShell::showUpdateStatus(const QString& text) {
+    SnackBar::showOn(this, text);
 }
 
 QCoro::Task<void> ClientShell::showFromTray() {

@@ -18,6 +18,7 @@ struct CompanyInfo;
 class PreferenceStore;
 class SideNav;
 class TaskScope;
+class UpdateCheck;
 class UrlOpener;
 class WindowChannel;
 
@@ -55,6 +56,8 @@ public:
         // Links the pages hand to the system's default applications.
         UrlOpener& urls;
         const CompanyInfo& company;
+        // The release check on the website, with the signature's verification.
+        UpdateCheck& updateCheck;
     };
 
     explicit ClientShell(Services services, ClientShellTimings timings = {},
@@ -85,7 +88,11 @@ private:
     // Not awaited; registration drops its own failures.
     void registerInBackground();
     void startUpdatePolling();
+    // Never throws. A check already running, or one without manual, shows
+    // nothing of its own.
     QCoro::Task<void> checkForUpdates(bool manual);
+    // A transient message that replaces the one shown.
+    void showUpdateStatus(const QString& text);
     QCoro::Task<void> showFromTray();
     QCoro::Task<engine::MethodReply> handleNativeWindowCommand(engine::MethodCall call);
     void selectPage(int index);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app_version.h"
 #include "cancelled.h"
 #include "json_decode.h"
 
@@ -86,7 +87,7 @@ std::optional<UpdateManifest> readUpdateManifest(const nlohmann::json& reply,
     manifest.sha256 = jsonMemberTextForm(reply, "sha256").trimmed().toUpper();
     manifest.sizeBytes = decimalMember(reply, "size_bytes");
     manifest.signature = jsonMemberTextForm(reply, "release_signature").trimmed();
-    if (!isReleaseVersion(manifest.version) || manifest.build <= kClientBuild ||
+    if (!isReleaseVersion(manifest.version) || manifest.build <= kAppBuild ||
         manifest.downloadUrl != installerAddress || !isUpperHexDigest(manifest.sha256) ||
         manifest.sizeBytes < kMinReleaseSize || manifest.sizeBytes > kMaxReleaseSize ||
         !isBooleanMember(reply, "automatic_update") || !isBooleanMember(reply, "required") ||
@@ -179,8 +180,8 @@ QString UpdateCheckOutcome::manualText() const {
     switch (kind) {
         case Kind::upToDate:
             return QStringLiteral("Установлена актуальная версия %1 (%2).")
-                .arg(kClientVersion)
-                .arg(kClientBuild);
+                .arg(QString::fromLatin1(kAppVersion))
+                .arg(kAppBuild);
         case Kind::requiredUpdate:
             return {};
         case Kind::untrusted:
@@ -222,7 +223,7 @@ QCoro::Task<UpdateCheckOutcome> UpdateCheck::check() {
         // Named, not temporaries: GCC 12 destroys a braced temporary of a
         // co_await expression twice.
         ServiceCall call;
-        call.query = {QString::number(kClientBuild),
+        call.query = {QString::number(kAppBuild),
                       QString::number(QDateTime::currentMSecsSinceEpoch())};
         ServiceFailures failures = versionCheckFailures();
         reply = co_await backend_.callJson(backend_.endpoints().versionCheck, std::move(call),
@@ -236,7 +237,7 @@ QCoro::Task<UpdateCheckOutcome> UpdateCheck::check() {
         co_return UpdateCheckOutcome{.kind = Kind::failed};
     }
     const qint64 build = releaseBuild(reply);
-    if (build <= kClientBuild) {
+    if (build <= kAppBuild) {
         co_return UpdateCheckOutcome{.kind = Kind::upToDate};
     }
     const auto automaticMember = reply.find("automatic_update");

@@ -13,10 +13,6 @@
 
 namespace orvek {
 
-// The program's own release.
-inline const QString kClientVersion = QStringLiteral("1.0.28");
-inline constexpr qint64 kClientBuild = 29;
-
 // Release sizes a manifest may announce, both included.
 inline constexpr qint64 kMinReleaseSize = 1024 * 1024;
 inline constexpr qint64 kMaxReleaseSize = 256 * 1024 * 1024;

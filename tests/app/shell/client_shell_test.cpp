@@ -93,6 +93,12 @@ protected:
             r.set_content(R"({"ok": true})", "application/json");
         });
         ASSERT_TRUE(server_.start());
+        website_.on("GET", "/api/app/version/windows_client",
+                    [this](const httplib::Request&, httplib::Response& r) {
+                        r.status = versionStatus_;
+                        r.set_content(versionBody_, "application/json");
+                    });
+        ASSERT_TRUE(website_.start());
         auto [hostEnd, appEnd] =
             engine::QueuedMessenger::createPair([](engine::QueuedMessenger::Task task) {
                 QTimer::singleShot(0, qApp, std::move(task));
@@ -142,9 +148,9 @@ protected:
         }
         Settings settings;
         settings.requestOrigin = server_.origin();
-        settings.rustDeskHost = QStringLiteral("rd.orvek.test");
         // An origin given with a trailing slash still gives one slash.
-        settings.websiteOrigin = QStringLiteral("https://orvek.test/");
+        settings.websiteOrigin = website_.origin() + "/";
+        settings.rustDeskHost = QStringLiteral("rd.orvek.test");
         settings.companyPhoneDial = QStringLiteral("+77273550000");
         settings.twoGisSearchLink = QStringLiteral("https://2gis.kz/almaty/search/ORVEK");
         services_ = std::make_unique<AppServices>(settings, std::move(store), *appEnd_, &launcher_);
@@ -204,6 +210,11 @@ protected:
     // The protected identity runs against the stand-in Windows tools.
     test::StandInWindows windows_;
     test::LoopbackServer server_;
+    // The website's version check; the server knows no newer build unless a
+    // test says otherwise.
+    test::LoopbackServer website_;
+    int versionStatus_ = 200;
+    std::string versionBody_ = R"({"build": 29})";
     std::unique_ptr<engine::QueuedMessenger> hostEnd_;
     std::unique_ptr<engine::QueuedMessenger> appEnd_;
     std::unique_ptr<engine::MethodChannel> host_;
@@ -445,7 +456,7 @@ TEST_F(ClientShellTest, TheInfoPageOpensLinksThroughTheHostsLauncher) {
               (std::vector<QUrl>{QUrl(server_.origin() + QStringLiteral("/3")),
                                  QUrl(QStringLiteral("tel:+77273550000")),
                                  QUrl(QStringLiteral("https://2gis.kz/almaty/search/ORVEK"))}));
-    EXPECT_EQ(visibleLabel("contactWebsite"), QStringLiteral("https://orvek.test/service"));
+    EXPECT_EQ(visibleLabel("contactWebsite"), website_.origin() + "/service");
 }
 
 int sessionQueries(const test::StandInWindows& windows) {
@@ -552,6 +563,35 @@ TEST_F(ClientShellTest, AProfileLoadedAfterTheIdentityIsRegisteredByTheLoad) {
     const auto bodies = registrationsWhenDone(server_, *tasks_, 1);
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0]["phone"], "+77011234567");
+}
+
+// What the customer's own check found is told in a transient message; a
+// check without the customer says nothing.
+TEST_F(ClientShellTest, AManualCheckTellsWhatItFound) {
+    const struct {
+        int status;
+        const char* body;
+        const char* shown;
+    } rows[] = {
+        {200, R"({"build": "29"})", "Установлена актуальная версия 1.0.28 (29)."},
+        {503, "{}", "Не удалось проверить обновление. Проверьте интернет и повторите."},
+        {200, "[]", "Не удалось проверить обновление. Проверьте интернет и повторите."},
+        // A newer build whose manifest breaks the rules before any signature.
+        {200, R"({"build": 30, "version": "1.0.30"})",
+         "Сервер вернул некорректные данные обновления. Обновление остановлено."},
+    };
+    startWorking();
+    for (const auto& row : rows) {
+        versionStatus_ = row.status;
+        versionBody_ = row.body;
+        auto* button = shell_->findChild<QAbstractButton*>(QStringLiteral("updateCheckButton"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }));
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return visibleLabel("snackBar") == QString::fromUtf8(row.shown); }))
+            << row.body << " -> " << visibleLabel("snackBar").toStdString();
+        EXPECT_EQ(shell_->screen(), ShellScreen::work);
+    }
 }
 
 }  // namespace

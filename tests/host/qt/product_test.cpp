@@ -187,6 +187,36 @@ TEST_F(InProcessProductTest, RegistersAtTheDevelopmentServerFollowsTheTrayAndQui
     EXPECT_TRUE(server.running());
 }
 
+// The startup check finds a release the development server signed: the gate
+// takes the window and the identity is left alone for this run.
+TEST_F(InProcessProductTest, AReleasePublishedBeforeTheStartBringsTheGate) {
+    const std::filesystem::path data = temp_.filePath("devserver").toStdString();
+    test::DevServerProcess server(data, temp_.filePath("devserver.log").toStdString(),
+                                  {"--release-key", ORVEK_DEV_RELEASE_KEY});
+    ASSERT_TRUE(server.started());
+    httplib::Client admin("127.0.0.1", server.adminPort());
+    const nlohmann::json release{{"version", "1.0.31"},      {"build", 32},
+                                 {"size_bytes", 1048576},    {"sha256", std::string(64, 'c')},
+                                 {"automatic_update", true}, {"required", false}};
+    const auto published = admin.Post("/admin/release", release.dump(), "application/json");
+    ASSERT_TRUE(published && published->status == 200);
+    useRequestOrigin(QStringLiteral("http://127.0.0.1:%1").arg(server.requestPort()));
+    const test::ScopedVariable website(
+        "ORVEK_DEV_WEBSITE_ORIGIN",
+        QStringLiteral("http://127.0.0.1:%1").arg(server.websitePort()).toUtf8());
+
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("requiredUpdateView"); }, kWaitMs));
+    auto* text = window_->findChild<QLabel*>(QStringLiteral("requiredUpdateText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith(
+        QStringLiteral("Установлена версия 1.0.28 (29). Доступна версия 1.0.31 (32).")));
+    for (const auto& call : windows_.calls()) {
+        EXPECT_NE(call["arguments"].size(), 5u) << "no session query: " << call.dump();
+    }
+    quitFromTheTray();
+}
+
 TEST_F(InProcessProductTest, QuitsFromTheTrayWhileARegistrationWaits) {
     startWaitingFor(Pending::registration, [this] { open(); });
     quitFromTheTray();

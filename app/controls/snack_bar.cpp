@@ -1,0 +1,76 @@
+#include "snack_bar.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+
+#include "orvek_theme.h"
+
+namespace orvek {
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kMaxWidth = 640;
+
+}  // namespace
+
+SnackBar* SnackBar::showOn(QWidget* host, const QString& text) {
+    for (SnackBar* shown : host->findChildren<SnackBar*>(Qt::FindDirectChildrenOnly)) {
+        shown->hide();
+        shown->deleteLater();
+    }
+    auto* bar = new SnackBar(host, text);
+    bar->show();
+    bar->raise();
+    // Screen readers hear it as it appears.
+    QAccessibleEvent shown(bar, QAccessible::Alert);
+    QAccessible::updateAccessibility(&shown);
+    return bar;
+}
+
+SnackBar::SnackBar(QWidget* host, const QString& text) : QLabel(host) {
+    setObjectName(QStringLiteral("snackBar"));
+    // Server and customer texts may pass through here.
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setWordWrap(true);
+    setAccessibleName(text);
+    OrvekTheme::style(this, OrvekTheme::Text::body);
+    setContentsMargins(18, 14, 18, 14);
+    host->installEventFilter(this);
+    place();
+    QTimer::singleShot(kShownFor, this, [this] {
+        hide();
+        deleteLater();
+    });
+}
+
+bool SnackBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::Resize) {
+        place();
+    }
+    return QLabel::eventFilter(watched, event);
+}
+
+void SnackBar::place() {
+    const QWidget* host = parentWidget();
+    const int width = std::min(kMaxWidth, host->width() - 2 * kMargin);
+    const int height = heightForWidth(width);
+    setGeometry((host->width() - width) / 2, host->height() - height - kMargin, width, height);
+}
+
+void SnackBar::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(OrvekTheme::border, 1));
+        painter.setBrush(OrvekTheme::field);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+    QLabel::paintEvent(event);
+}
+
+}  // namespace orvek
