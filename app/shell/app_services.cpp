@@ -85,8 +85,9 @@ AppServices::~AppServices() {
 ClientShell::Services AppServices::shellServices(
     std::function<void(std::function<void()>)> addPostFrameCallback) {
     return {*parts_->preferences, parts_->windowChannel, std::move(addPostFrameCallback),
-            parts_->identity,     parts_->registration,  parts_->tasks,
-            parts_->urls,         parts_->company,       parts_->updateCheck};
+            parts_->identity,     parts_->registration,  parts_->backend,
+            parts_->tasks,        parts_->urls,          parts_->company,
+            parts_->updateCheck};
 }
 
 }  // namespace orvek

@@ -6,6 +6,7 @@
 
 #include "app_client_registration.h"
 #include "centred_box.h"
+#include "history_screen.h"
 #include "identity_failed_card.h"
 #include "kz_phone.h"
 #include "local_identity.h"
@@ -314,10 +315,15 @@ void ClientShell::showSelectedPage() {
     page_ = createShellPage(
         state_.selectedPage,
         {state_.profile, [this](ClientProfile profile) { return saveProfile(std::move(profile)); },
-         services_.tasks, services_.urls, services_.company});
+         services_.tasks, services_.urls, services_.company, services_.backend,
+         services_.registration});
     if (auto* profileScreen = qobject_cast<ProfileScreen*>(page_.data())) {
         // Only a profile the shell takes into use resets what was typed.
         connect(this, &ClientShell::profileChanged, profileScreen, &ProfileScreen::setProfile);
+    }
+    if (auto* history = qobject_cast<HistoryScreen*>(page_.data())) {
+        // Every profile the shell takes into use loads the list again.
+        connect(this, &ClientShell::profileChanged, history, &HistoryScreen::setProfile);
     }
     pageIndex_ = state_.selectedPage;
     pageHolder_->layout()->addWidget(page_);

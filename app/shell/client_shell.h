@@ -16,6 +16,7 @@ class AppClientRegistration;
 class LocalIdentity;
 struct CompanyInfo;
 class PreferenceStore;
+class ServiceBackend;
 class SideNav;
 class TaskScope;
 class UpdateCheck;
@@ -51,6 +52,7 @@ public:
         std::function<void(std::function<void()>)> addPostFrameCallback;
         LocalIdentity& identity;
         AppClientRegistration& registration;
+        ServiceBackend& backend;
         // Every step that nobody awaits runs here; the services outlive it.
         TaskScope& tasks;
         // Links the pages hand to the system's default applications.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app_page.h"
+#include "history_screen.h"
 #include "info_screen.h"
 
 namespace orvek {
@@ -24,7 +25,7 @@ const std::array<PageFrame, kShellPageCount> kPageFrames = {{
      "Клиент разрешает подключение, а специалист ORVEK видит его данные в операторской очереди.",
      "assets/services/networks.jpg"},
     {},
-    {"История заявок", "Заявки клиента по номеру телефона.", "assets/services/repair.jpg"},
+    {},
 }};
 
 }  // namespace
@@ -37,6 +38,10 @@ QWidget* createShellPage(int index, const ShellPageServices& services) {
             break;
         case 3:
             page = new InfoScreen(services.company, services.urls);
+            break;
+        case 4:
+            page = new HistoryScreen(services.profile,
+                                     {services.backend, services.registration, services.tasks});
             break;
         default: {
             const PageFrame& frame = kPageFrames.at(static_cast<std::size_t>(index));

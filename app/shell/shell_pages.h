@@ -6,8 +6,10 @@ class QWidget;
 
 namespace orvek {
 
+class AppClientRegistration;
 struct ClientProfile;
 struct CompanyInfo;
+class ServiceBackend;
 class TaskScope;
 class UrlOpener;
 
@@ -22,6 +24,8 @@ struct ShellPageServices {
     TaskScope& tasks;
     UrlOpener& urls;
     const CompanyInfo& company;
+    ServiceBackend& backend;
+    AppClientRegistration& registration;
 };
 
 // A new page for index (0 to kShellPageCount - 1); the caller owns it. Pages

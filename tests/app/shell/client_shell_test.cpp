@@ -92,6 +92,10 @@ protected:
             // Without "latest_push_id": nothing is written to the preference file.
             r.set_content(R"({"ok": true})", "application/json");
         });
+        server_.on(
+            "GET", "/api/requests/history", [](const httplib::Request&, httplib::Response& r) {
+                r.set_content(R"([{"request_id": 5, "status": "Принята"}])", "application/json");
+            });
         ASSERT_TRUE(server_.start());
         website_.on("GET", "/api/app/version/windows_client",
                     [this](const httplib::Request&, httplib::Response& r) {
@@ -592,6 +596,41 @@ TEST_F(ClientShellTest, AManualCheckTellsWhatItFound) {
             << row.body << " -> " << visibleLabel("snackBar").toStdString();
         EXPECT_EQ(shell_->screen(), ShellScreen::work);
     }
+}
+
+// The history page loads for the profile the shell has and again for every
+// profile it takes into use.
+TEST_F(ClientShellTest, TheHistoryPageFollowsTheShellsProfile) {
+    writePrefs(
+        R"({"phone":"+77011234567","first_name":"Айгерим","last_name":"Садыкова","company":"ТОО Алтын"})");
+    startShell(/*holdProfileLoad=*/true);
+    runFirstFrame();
+    ASSERT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
+    QTest::mouseClick(shell_->findChild<NavButton*>(QStringLiteral("navEntry4")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shownPageTitle() == QStringLiteral("История заявок"); }));
+    auto* status = shell_->findChild<StatusBox*>(QStringLiteral("historyStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->message(), QStringLiteral("Заполните профиль, чтобы видеть историю заявок."));
+
+    const auto historyTargets = [this] {
+        std::vector<std::string> targets;
+        for (const auto& request : server_.requests()) {
+            if (request.method == "GET") {
+                targets.push_back(request.target);
+            }
+        }
+        return targets;
+    };
+    heldStore_->release();
+    ASSERT_TRUE(waitFor([&] { return visibleLabel("historyCardNumber") == QStringLiteral("№5"); }));
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_EQ(historyTargets(),
+              std::vector<std::string>{"/api/requests/history?phone=%2B77011234567"});
+
+    EXPECT_EQ(save(*shell_, {"87017654321", "Айгерим", "Садыкова", "ТОО Алтын"}), nullptr);
+    ASSERT_TRUE(waitFor([&] { return historyTargets().size() == 2; }));
+    EXPECT_EQ(historyTargets().back(), "/api/requests/history?phone=%2B77017654321");
+    EXPECT_TRUE(waitFor([&] { return tasks_->running() == 0; }));
 }
 
 }  // namespace

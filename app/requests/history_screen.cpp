@@ -1,0 +1,168 @@
+#include "history_screen.h"
+
+#include <QPointer>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <optional>
+#include <stdexcept>
+
+#include "app_client_registration.h"
+#include "material_icons.h"
+#include "orvek_theme.h"
+#include "request_history_card.h"
+#include "service_backend.h"
+#include "status_box.h"
+#include "task_scope.h"
+
+namespace orvek {
+namespace {
+
+constexpr int kCardGap = 12;
+
+const QString kIncompleteProfile =
+    QStringLiteral("Заполните профиль, чтобы видеть историю заявок.");
+const QString kUnavailable = QStringLiteral("История пока недоступна.");
+const QString kLoadFailed = QStringLiteral("Не удалось загрузить историю.");
+
+// The server answered, but not with success.
+struct HistoryUnavailable {};
+struct HistoryUnreadable {};
+
+ServiceFailures historyFailures() {
+    return {
+        [](const HttpResponse&) { return std::make_exception_ptr(HistoryUnavailable{}); },
+        [] { return std::make_exception_ptr(HistoryUnreadable{}); },
+        [] { return std::make_exception_ptr(HistoryUnreadable{}); },
+    };
+}
+
+QToolButton* refreshButton() {
+    const QString tip = QStringLiteral("Обновить историю");
+    auto* button = new QToolButton;
+    button->setObjectName(QStringLiteral("historyRefresh"));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(
+        QIcon(MaterialIcons::pixmap(QStringLiteral("refresh"), 26, OrvekTheme::text, 2.0)));
+    button->setIconSize(QSize(26, 26));
+    button->setFixedSize(44, 44);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 22px; background: transparent; }"
+                       "QToolButton:hover { background: rgba(255, 255, 255, 20); }"));
+    return button;
+}
+
+}  // namespace
+
+HistoryScreen::HistoryScreen(const ClientProfile& profile, Services services, QWidget* parent)
+    : AppPage(QStringLiteral("История заявок"),
+              QStringLiteral("Заявки клиента по номеру телефона."),
+              QStringLiteral("assets/services/repair.jpg"), parent),
+      services_(services),
+      profile_(profile),
+      refresh_(refreshButton()),
+      progress_(new QProgressBar),
+      status_(new StatusBox(QString(), false)),
+      cards_(new QWidget),
+      cardList_(new QVBoxLayout(cards_)) {
+    setAction(refresh_);
+    connect(refresh_, &QToolButton::clicked, this, &HistoryScreen::reload);
+
+    progress_->setObjectName(QStringLiteral("historyProgress"));
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(4);
+    progress_->hide();
+    status_->setObjectName(QStringLiteral("historyStatus"));
+    status_->hide();
+    cards_->setObjectName(QStringLiteral("historyCards"));
+    cardList_->setContentsMargins(0, 0, 0, 0);
+    cardList_->setSpacing(0);
+
+    bodyLayout()->addWidget(progress_);
+    bodyLayout()->addWidget(status_);
+    bodyLayout()->addWidget(cards_);
+    reload();
+}
+
+void HistoryScreen::setProfile(const ClientProfile& profile) {
+    profile_ = profile;
+    reload();
+}
+
+void HistoryScreen::reload() {
+    const quint64 generation = ++generation_;
+    if (!profile_.isReady()) {
+        progress_->hide();
+        showItems({});
+        showError(kIncompleteProfile);
+        return;
+    }
+    progress_->show();
+    services_.tasks.start(load(profile_, generation));
+}
+
+QCoro::Task<void> HistoryScreen::load(ClientProfile profile, quint64 generation) {
+    QPointer<HistoryScreen> self(this);
+    // The services outlive the scope this runs in, the screen may not.
+    ServiceBackend& backend = services_.backend;
+    AppClientRegistration& registration = services_.registration;
+    std::optional<std::vector<nlohmann::json>> items;
+    QString error;
+    try {
+        co_await registration.ensureAppClientRegistered(profile);
+        if (!self || self->generation_ != generation) {
+            co_return;
+        }
+        ServiceCall call;
+        call.query.append(profile.phone);
+        const nlohmann::json reply = co_await backend.callJson(backend.endpoints().requestHistory,
+                                                               std::move(call), historyFailures());
+        if (!reply.is_array()) {
+            throw HistoryUnreadable{};
+        }
+        items.emplace();
+        for (const nlohmann::json& element : reply) {
+            if (element.is_object()) {
+                items->push_back(element);
+            }
+        }
+    } catch (const ClientRegistrationFailure& failure) {
+        error = failure.message();
+    } catch (const HistoryUnavailable&) {
+        error = kUnavailable;
+    } catch (...) {
+        error = kLoadFailed;
+    }
+    if (!self || self->generation_ != generation) {
+        co_return;
+    }
+    progress_->hide();
+    if (items) {
+        showItems(*items);
+        status_->hide();
+    } else {
+        showError(error);
+    }
+}
+
+void HistoryScreen::showError(const QString& message) {
+    status_->setStatus(message, false);
+    status_->show();
+}
+
+void HistoryScreen::showItems(const std::vector<nlohmann::json>& items) {
+    while (QLayoutItem* item = cardList_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const nlohmann::json& item : items) {
+        cardList_->addWidget(new RequestHistoryCard(item));
+        cardList_->addSpacing(kCardGap);
+    }
+}
+
+}  // namespace orvek

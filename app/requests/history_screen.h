@@ -1,0 +1,59 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QtGlobal>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "app_page.h"
+#include "client_profile.h"
+
+class QProgressBar;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orvek {
+
+class AppClientRegistration;
+class ServiceBackend;
+class StatusBox;
+class TaskScope;
+
+// The requests the server knows for the profile's phone number, loaded when
+// the page opens, when the profile changes and on the refresh button. Nothing
+// is kept beyond the page.
+class HistoryScreen : public AppPage {
+    Q_OBJECT
+
+public:
+    // All of it outlives every load the screen starts.
+    struct Services {
+        ServiceBackend& backend;
+        AppClientRegistration& registration;
+        TaskScope& tasks;
+    };
+
+    HistoryScreen(const ClientProfile& profile, Services services, QWidget* parent = nullptr);
+
+public slots:
+    // The shell has taken a profile into use: the list is loaded for it.
+    void setProfile(const orvek::ClientProfile& profile);
+    void reload();
+
+private:
+    QCoro::Task<void> load(ClientProfile profile, quint64 generation);
+    void showError(const QString& message);
+    void showItems(const std::vector<nlohmann::json>& items);
+
+    Services services_;
+    ClientProfile profile_;
+    // Only the load started last may change the page; older ones are dropped.
+    quint64 generation_ = 0;
+    QToolButton* refresh_;
+    QProgressBar* progress_;
+    StatusBox* status_;
+    QWidget* cards_;
+    QVBoxLayout* cardList_;
+};
+
+}  // namespace orvek

@@ -1,0 +1,73 @@
+#include "request_history_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "json_decode.h"
+#include "material_icons.h"
+#include "orvek_theme.h"
+
+namespace orvek {
+namespace {
+
+// Server text: never taken for markup.
+QLabel* line(const QString& text, const char* objectName, OrvekTheme::Text role,
+             const QColor& colour = OrvekTheme::text) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    OrvekTheme::style(label, role, colour);
+    return label;
+}
+
+QString statusText(const nlohmann::json& item) {
+    const auto status = item.find("status");
+    if (status == item.end() || status->is_null()) {
+        return QStringLiteral("Отправлена");
+    }
+    return jsonTextForm(*status);
+}
+
+}  // namespace
+
+RequestHistoryCard::RequestHistoryCard(const nlohmann::json& item, QWidget* parent)
+    : OrvekPanel(nullptr, 18, parent) {
+    setObjectName(QStringLiteral("historyCard"));
+
+    auto* icon = new QLabel;
+    icon->setPixmap(MaterialIcons::pixmap(QStringLiteral("build"), 26, OrvekTheme::accent,
+                                          icon->devicePixelRatioF()));
+    icon->setFixedSize(26, 26);
+
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(4);
+    lines->addWidget(line(QStringLiteral("№") + jsonMemberTextForm(item, "request_id"),
+                          "historyCardNumber", OrvekTheme::Text::bodyStrong));
+    lines->addWidget(line(jsonMemberTextForm(item, "created_at") + QStringLiteral(" · ") +
+                              jsonMemberTextForm(item, "source"),
+                          "historyCardMeta", OrvekTheme::Text::caption, OrvekTheme::mutedText));
+    lines->addWidget(
+        line(jsonMemberTextForm(item, "problem"), "historyCardProblem", OrvekTheme::Text::body));
+    lines->addWidget(line(jsonMemberTextForm(item, "address"), "historyCardAddress",
+                          OrvekTheme::Text::caption, OrvekTheme::mutedText));
+
+    QLabel* chip = line(statusText(item), "historyCardStatus", OrvekTheme::Text::caption,
+                        OrvekTheme::accentLight);
+    chip->setWordWrap(false);
+    chip->setContentsMargins(10, 4, 10, 4);
+    chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; }")
+                            .arg(OrvekTheme::accentLight.name(),
+                                 OrvekTheme::tint(OrvekTheme::accent, 40).name(QColor::HexArgb)));
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addLayout(lines, 1);
+    row->addWidget(chip, 0, Qt::AlignTop);
+    bodyLayout()->addLayout(row);
+}
+
+}  // namespace orvek
