@@ -28,8 +28,8 @@ QByteArray encodedQuery(const QStringList& keys, const QStringList& values) {
 
 }  // namespace
 
-ServiceBackend::ServiceBackend(HttpClient& http, ClientCredentials& credentials, const Settings& settings,
-                               ServiceEndpoints endpoints)
+ServiceBackend::ServiceBackend(HttpClient& http, ClientCredentials& credentials,
+                               const Settings& settings, ServiceEndpoints endpoints)
     : http_(http),
       credentials_(credentials),
       requestOrigin_(withoutTrailingSlash(settings.requestOrigin)),

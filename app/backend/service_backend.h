@@ -6,8 +6,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "http_client.h"
 #include "client_credentials.h"
+#include "http_client.h"
 #include "service_endpoints.h"
 #include "settings.h"
 

@@ -40,7 +40,6 @@ public:
     // Tasks started and not yet ended.
     int running() const { return running_; }
 
-
     // Emits closing() once, then runs the event loop (user input held back)
     // until every task has ended or the deadline has passed. True when none
     // is left; otherwise nothing a task may still touch can safely go.

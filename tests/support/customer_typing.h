@@ -14,8 +14,7 @@ inline void typeText(QWidget* widget, const QString& text) {
         if (ch.unicode() < 0x80) {
             QTest::keyClicks(widget, QString(ch));
         } else {
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch),
-                                Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
         }
     }
 }

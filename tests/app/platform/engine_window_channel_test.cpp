@@ -84,9 +84,8 @@ TEST_F(EngineWindowChannelTest, NotImplementedWhenNobodyAnswers) {
 // application; after the close, the host's calls find no handler.
 TEST_F(EngineWindowChannelTest, ClosingCompletesWaitingCallsAndTakesNoMore) {
     engine::MethodResultCallback kept;
-    host_.setMethodCallHandler([&kept](const MethodCall&, const MethodResultCallback& result) {
-        kept = result;
-    });
+    host_.setMethodCallHandler(
+        [&kept](const MethodCall&, const MethodResultCallback& result) { kept = result; });
     app_.setCallHandler(
         [](MethodCall) -> QCoro::Task<MethodReply> { co_return MethodReply::success(); });
     QCoro::Task<MethodReply> waiting = app_.invoke("showMainWindow", {});

@@ -592,8 +592,10 @@ TEST_F(ClientShellTest, AManualCheckTellsWhatItFound) {
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }));
         QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_TRUE(waitFor([&] { return visibleLabel("snackBar") == QString::fromUtf8(row.shown); }))
-            << row.body << " -> " << visibleLabel("snackBar").toStdString();
+        EXPECT_TRUE(waitFor([&] {
+            return visibleLabel("snackBar") == QString::fromUtf8(row.shown);
+        })) << row.body
+            << " -> " << visibleLabel("snackBar").toStdString();
         EXPECT_EQ(shell_->screen(), ShellScreen::work);
     }
 }

@@ -51,8 +51,8 @@ protected:
 
     // The client sends its requests to this origin.
     void useRequestOrigin(const QString& origin) {
-        origin_ = std::make_unique<test::ScopedVariable>("ORVEK_DEV_REQUEST_ORIGIN",
-                                                         origin.toUtf8());
+        origin_ =
+            std::make_unique<test::ScopedVariable>("ORVEK_DEV_REQUEST_ORIGIN", origin.toUtf8());
     }
 
     // A server that takes the registration and never answers it.
