@@ -1,11 +1,11 @@
 #include "snack_bar.h"
 
-#include <QAccessible>
 #include <QEvent>
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
 
+#include "announce.h"
 #include "orvek_theme.h"
 
 namespace orvek {
@@ -25,9 +25,7 @@ SnackBar* SnackBar::showOn(QWidget* host, const QString& text) {
     auto* bar = new SnackBar(host, text);
     bar->show();
     bar->raise();
-    // Screen readers hear it as it appears.
-    QAccessibleEvent shown(bar, QAccessible::Alert);
-    QAccessible::updateAccessibility(&shown);
+    announce(bar, text);
     return bar;
 }
 
@@ -37,7 +35,6 @@ SnackBar::SnackBar(QWidget* host, const QString& text) : QLabel(host) {
     setTextFormat(Qt::PlainText);
     setText(text);
     setWordWrap(true);
-    setAccessibleName(text);
     OrvekTheme::style(this, OrvekTheme::Text::body);
     setContentsMargins(18, 14, 18, 14);
     host->installEventFilter(this);

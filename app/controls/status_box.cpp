@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "announce.h"
 #include "orvek_theme.h"
 
 namespace orvek {
@@ -26,6 +27,7 @@ void StatusBox::setStatus(const QString& message, bool success) {
     success_ = success;
     message_->setText(message);
     OrvekTheme::style(message_, OrvekTheme::Text::bodyStrong, tone());
+    announce(this, message);
     update();
 }
 

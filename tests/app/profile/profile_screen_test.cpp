@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "accessible_ui.h"
 #include "change_wait.h"
 #include "customer_typing.h"
 #include "file_preference_store.h"
@@ -254,6 +255,25 @@ TEST_F(ProfileScreenTest, WaitsWhileSavingAndShowsTheOutcomeAfterwards) {
     QTest::mouseClick(button(), Qt::LeftButton);
     EXPECT_EQ(shownStatus(), u(kFillIn));
     EXPECT_FALSE(status()->isSuccess());
+}
+
+// A customer with a screen reader fills the form through the accessibility
+// tree alone and finds the outcome there.
+TEST_F(ProfileScreenTest, CanBeFilledAndSavedThroughAScreenReader) {
+    open();
+    const test::AccessibleUi ui(screen_.get());
+    ASSERT_TRUE(ui.type(u("Имя"), u("Айгерим")));
+    ASSERT_TRUE(ui.press(QAccessible::Button, u("Сохранить профиль")));
+    EXPECT_TRUE(ui.says(u(kFillIn)));
+
+    ASSERT_TRUE(ui.type(u("Фамилия"), u("Садыкова")));
+    ASSERT_TRUE(ui.type(u("Название компании"), u("ТОО Алтын")));
+    ASSERT_TRUE(ui.type(u("Телефон"), u("87011234567")));
+    ASSERT_TRUE(ui.press(QAccessible::Button, u("Сохранить профиль")));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(ui.says(u(kSaved)));
+    EXPECT_FALSE(ui.says(u(kFillIn)));
+    EXPECT_EQ(saved_.size(), 1u);
 }
 
 TEST_F(ProfileScreenTest, AFailureThatIsNotStorageShowsTheFixedText) {

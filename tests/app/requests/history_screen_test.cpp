@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "accessible_ui.h"
 #include "app_client_registration.h"
 #include "markup_probe.h"
 #include "run_task.h"
@@ -277,6 +278,22 @@ TEST_F(HistoryScreenTest, EveryReplyShowsItsMessageAndKeepsOrReplacesTheList) {
         ASSERT_TRUE(settle());
         closeGates();
     }
+}
+
+// The refresh button has no text: a screen reader knows it by its tooltip,
+// and finds the outcome of each load as it appears.
+TEST_F(HistoryScreenTest, CanBeRefreshedThroughAScreenReader) {
+    reply({404, "{}"});
+    open();
+    ASSERT_TRUE(settle());
+    const test::AccessibleUi ui(screen_.get());
+    EXPECT_TRUE(ui.says(kUnavailable));
+
+    reply({200, R"([{"request_id": 2}])"});
+    ASSERT_TRUE(ui.press(QAccessible::Button, QString::fromUtf8("Обновить историю")));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(ui.says(QString::fromUtf8("№2")));
+    EXPECT_FALSE(ui.says(kUnavailable));
 }
 
 TEST_F(HistoryScreenTest, AnIncompleteProfileEmptiesTheListWithoutAsking) {

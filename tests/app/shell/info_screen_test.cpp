@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "accessible_ui.h"
 #include "company_info.h"
 #include "orvek_outline_button.h"
 #include "orvek_primary_button.h"
@@ -144,6 +145,21 @@ TEST_F(InfoScreenTest, ShowsTheContactsAndOpensTheCallAndMapLinks) {
                                  QUrl(QStringLiteral("https://2gis.kz/almaty/search/ORVEK")),
                                  QUrl(QStringLiteral("tel:+77273550000"))}));
     EXPECT_TRUE(call->isEnabled());
+}
+
+// Through the accessibility tree alone: every tile and both contact
+// buttons are found by what they say and open their links when pressed.
+TEST_F(InfoScreenTest, WorksThroughAScreenReader) {
+    const test::AccessibleUi ui(screen_.get());
+    ASSERT_TRUE(ui.press(QAccessible::Button, u("Видеонаблюдение")));
+    ASSERT_TRUE(ui.press(QAccessible::Button, u("Открыть карту")));
+    ASSERT_TRUE(ui.press(QAccessible::Button, u("Позвонить")));
+    EXPECT_EQ(urls_.opened,
+              (std::vector<QUrl>{QUrl(QStringLiteral("https://requests.orvek.test/3")),
+                                 QUrl(QStringLiteral("https://2gis.kz/almaty/search/ORVEK")),
+                                 QUrl(QStringLiteral("tel:+77273550000"))}));
+    EXPECT_EQ(ui.find(QAccessible::Button, u("Видеонаблюдение"))->text(QAccessible::Description),
+              u("Системы видеонаблюдения для дома и бизнеса."));
 }
 
 }  // namespace
