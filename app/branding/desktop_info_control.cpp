@@ -69,16 +69,26 @@ DesktopInfoControl::DesktopInfoControl(Services services, DesktopInfoLimits limi
     messageLabel_->setTextFormat(Qt::PlainText);
     messageLabel_->setWordWrap(true);
 
+    // Title and subtitle stay together however tall the row is made.
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
+    texts->addStretch();
     texts->addWidget(textLabel(kTitle, OrvekTheme::Text::heading, OrvekTheme::text));
     texts->addWidget(textLabel(kSubtitle, OrvekTheme::Text::body, OrvekTheme::mutedText));
+    texts->addStretch();
+    // The switch and the spinner take turns in one slot, so the texts do not
+    // reflow when they swap.
+    auto* slot = new QWidget;
+    slot->setFixedSize(switch_->sizeHint());
+    auto* slotLayout = new QHBoxLayout(slot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->addWidget(switch_, 0, Qt::AlignCenter);
+    slotLayout->addWidget(progress_, 0, Qt::AlignCenter);
     auto* row = new QHBoxLayout;
     row->setSpacing(16);
     row->addWidget(iconTile(), 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
-    row->addWidget(switch_, 0, Qt::AlignVCenter);
-    row->addWidget(progress_, 0, Qt::AlignVCenter);
+    row->addWidget(slot, 0, Qt::AlignVCenter);
     bodyLayout()->addLayout(row);
     bodyLayout()->addWidget(messageLabel_);
 
@@ -116,6 +126,9 @@ QCoro::Task<void> DesktopInfoControl::setBlockEnabled(bool value) {
     std::optional<bool> now;
     try {
         co_await info.runControlScript(value);
+        if (!self) {
+            co_return;
+        }
         now = co_await info.readEnabled();
     } catch (...) {
         now.reset();
