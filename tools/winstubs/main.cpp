@@ -10,6 +10,7 @@
 #include "behaviour_override.h"
 #include "mmc_stand_in.h"
 #include "powershell_stand_in.h"
+#include "registry_stand_in.h"
 #include "rustdesk_stand_in.h"
 #include "service_control_stand_in.h"
 #include "stand_in_tree.h"
@@ -24,6 +25,7 @@ using Tool = int (*)(const QStringList& arguments, const std::optional<StandInTr
 const std::map<QString, Tool> kTools{
     {QStringLiteral("mmc.exe"), &runMmc},
     {QStringLiteral("powershell.exe"), &runPowerShell},
+    {QStringLiteral("reg.exe"), &runRegistry},
     {QStringLiteral("rustdesk.exe"), &runRustDesk},
     {QStringLiteral("sc.exe"), &runServiceControl},
 };

@@ -4,6 +4,7 @@
 
 #include "bad_invocation.h"
 #include "computer_info_stand_in.h"
+#include "desktop_info_stand_in.h"
 #include "dotnet_base64.h"
 #include "identity_script_stand_ins.h"
 #include "plain_script.h"
@@ -84,6 +85,9 @@ std::optional<QString> decodeInputLine(const QByteArray& line) {
 }  // namespace
 
 int runPowerShell(const QStringList& arguments, const std::optional<StandInTree>& tree) {
+    if (const std::optional<int> exitCode = runDesktopInfoScript(arguments, tree)) {
+        return *exitCode;
+    }
     if (isSessionQuery(arguments)) {
         return runSessionQuery(tree);
     }
