@@ -8,6 +8,7 @@
 #include "text_conversion.h"
 #include "tray_icon.h"
 #include "tray_menu_popup.h"
+#include "win32_window.h"
 
 namespace orvek::host {
 namespace {
@@ -32,6 +33,23 @@ TEST(TrayMenu, PopupHasTheItemsInOrder) {
         {40104, L"Закрыть"},
     };
     EXPECT_EQ(items, expected);
+}
+
+TEST(TrayMenu, AfterTheMenuClosesTheWindowGetsAMessageSoTheNextClickOpensItAgain) {
+    Win32Window window;
+    ASSERT_TRUE(window.Open(L"ORVEK Service", {10, 10}, {320, 200}));
+    const HWND handle = window.GetNativeHandle();
+    // The menu runs its own loop; a timer inside it closes it as the user would.
+    const UINT_PTR timer =
+        SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+    ShowTrayMenu(handle);
+    KillTimer(nullptr, timer);
+    bool nullPosted = false;
+    MSG message;
+    while (PeekMessageW(&message, handle, 0, 0, PM_REMOVE)) {
+        nullPosted = nullPosted || message.message == WM_NULL;
+    }
+    EXPECT_TRUE(nullPosted);
 }
 
 TEST(Balloon, IsACopyOfTheIconWithTheBalloonFieldsAndCutTexts) {
