@@ -97,10 +97,12 @@ int RunHost() {
 
     RunMessageLoop();
 
+    // The engine and its facilities (the file dialog uses COM) go first, in
+    // case the loop ended without a quit path having destroyed the window.
+    window.reset();
     com.reset();
     mutex.reset();
     WriteStartupLog(kLogExit);
-    window.reset();
     return 0;
 }
 

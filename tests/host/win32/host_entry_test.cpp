@@ -65,9 +65,24 @@ TEST(HostEntry, NormalRunStartsHiddenShowsTheFirstFrameAndEndsOnTheQuitRequest) 
     PostMessageW(window, kQuitRequest, 0, 0);
     EXPECT_EQ(host.waitForExit(), 0u);
     EXPECT_TRUE(host.waitForEvent("destroyed"));
+    EXPECT_TRUE(host.waitForEvent("com held"));
     EXPECT_EQ(host.logTexts(),
               (std::vector<std::string>{"start", "mutex acquired", "COM initialized",
                                         "engine project created", "window created", "exit"}));
+}
+
+TEST(HostEntry, AQuitMessageFromElsewhereShutsTheEngineDownBeforeCom) {
+    HostInstall install;
+    HostProcess host(install.executable());
+    const HWND window = host.mainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(host.waitForEvent("frame hidden"));
+    // Not a quit path of the host: the window and the engine still exist when the loop ends.
+    PostThreadMessageW(GetWindowThreadProcessId(window, nullptr), WM_QUIT, 0, 0);
+    EXPECT_EQ(host.waitForExit(), 0u);
+    EXPECT_TRUE(host.waitForEvent("destroyed"));
+    EXPECT_TRUE(host.waitForEvent("com held"));
+    EXPECT_EQ(host.logTexts().back(), "exit");
 }
 
 TEST(HostEntry, ArgumentsReachTheApplicationAsUtf8AndInvalidOnesAsEmpty) {
