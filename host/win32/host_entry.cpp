@@ -94,6 +94,7 @@ int RunHost() {
     WriteStartupLog(kLogWindowCreated);
     // Only the quit paths end the loop; they post the quit message themselves.
     window->SetQuitOnDestroy(false);
+    InstallConsoleQuit(window->GetNativeHandle());
 
     RunMessageLoop();
 
@@ -103,6 +104,7 @@ int RunHost() {
     com.reset();
     mutex.reset();
     WriteStartupLog(kLogExit);
+    ConsoleQuitFinished();
     return 0;
 }
 

@@ -85,6 +85,27 @@ TEST(HostEntry, AQuitMessageFromElsewhereShutsTheEngineDownBeforeCom) {
     EXPECT_EQ(host.logTexts().back(), "exit");
 }
 
+BOOL WINAPI keepRunning(DWORD) noexcept {
+    return TRUE;
+}
+
+TEST(HostEntry, CtrlCInItsConsoleQuitsAsTheTrayMenuDoes) {
+    // A console of the test's own, which the host attaches to as to the one it
+    // was started from (Wine's console without a window takes no Ctrl+C).
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    ASSERT_TRUE(SetConsoleCtrlHandler(keepRunning, TRUE));
+    HostInstall install;
+    HostProcess host(install.executable());
+    ASSERT_TRUE(host.waitForEvent("frame hidden"));
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));  // to every process of the console
+    EXPECT_EQ(host.waitForExit(), 0u);
+    EXPECT_TRUE(host.waitForEvent("destroyed"));
+    EXPECT_EQ(host.logTexts().back(), "exit");
+    SetConsoleCtrlHandler(keepRunning, FALSE);
+    FreeConsole();
+}
+
 TEST(HostEntry, ArgumentsReachTheApplicationAsUtf8AndInvalidOnesAsEmpty) {
     HostInstall install;
     const std::wstring loneSurrogate(1, wchar_t(0xD800));
