@@ -35,8 +35,8 @@ namespace {
 
 std::atomic<HWND> quitWindow{nullptr};
 
-// Manual reset: set once for good when the host has ended in order. Kept for
-// the whole process, as a handler thread may still wait on it.
+// Set when the host has ended in order, and left set. Never closed: a
+// handler thread may still be waiting on it as the process ends.
 HANDLE FinishedEvent() {
     static const HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     return finished;
