@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+
 #include <utility>
 #include <vector>
 
@@ -69,6 +71,12 @@ TestEngine::TestEngine() {
 }
 
 TestEngine::~TestEngine() {
+    // The real engine's facilities (the file dialog) need COM until they go.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    writeEvent(com == S_FALSE ? "com held" : "com released");
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
     writeEvent("destroyed");
 }
 

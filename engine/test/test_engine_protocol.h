@@ -27,6 +27,8 @@
 //   fonts                 the system fonts were reloaded
 //   call <channel> <message>   the host sent a message to the application
 //   reply <tag> <reply>   the host answered the message sent with that tag
+//   com held|released     at shutdown: whether COM was still initialised on
+//                         the thread (the real engine's file dialog needs it)
 //   destroyed             the engine was shut down
 namespace orvek::engine::test {
 

@@ -95,8 +95,7 @@ void AppHostWindow::Hide(HWND window) {
 LRESULT AppHostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     const UINT taskbarCreated = TaskbarCreatedMessage();
     if (taskbarCreated != 0 && message == taskbarCreated) {
-        trayIcon_.Forget();
-        AddTrayIcon();
+        trayIcon_.AddAgain(GetNativeHandle());
         return 0;
     }
     switch (message) {

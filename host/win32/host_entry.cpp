@@ -94,13 +94,17 @@ int RunHost() {
     WriteStartupLog(kLogWindowCreated);
     // Only the quit paths end the loop; they post the quit message themselves.
     window->SetQuitOnDestroy(false);
+    InstallConsoleQuit(window->GetNativeHandle());
 
     RunMessageLoop();
 
+    // The engine and its facilities (the file dialog uses COM) go first, in
+    // case the loop ended without a quit path having destroyed the window.
+    window.reset();
     com.reset();
     mutex.reset();
     WriteStartupLog(kLogExit);
-    window.reset();
+    ConsoleQuitFinished();
     return 0;
 }
 

@@ -52,10 +52,19 @@ bool IsInstanceWindow(HWND window, const Search& search) {
     return !image.empty() && SamePath(image, search.ownPath);
 }
 
+// This process holds the foreground right the user gave it by starting it; the
+// running instance needs it to come to the front.
+bool HandOver(HWND window) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    AllowSetForegroundWindow(processId);
+    return PostMessageW(window, kShowRequestMessage, 0, 0);
+}
+
 BOOL CALLBACK VisitWindow(HWND window, LPARAM context) noexcept {
     auto& search = *reinterpret_cast<Search*>(context);
     try {
-        if (IsInstanceWindow(window, search) && PostMessageW(window, kShowRequestMessage, 0, 0)) {
+        if (IsInstanceWindow(window, search) && HandOver(window)) {
             search.posted = true;
             return FALSE;
         }

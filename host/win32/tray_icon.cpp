@@ -27,8 +27,8 @@ void CopyField(wchar_t (&field)[N], std::wstring_view text, std::size_t maxUnits
     field[cut.size()] = L'\0';
 }
 
-}  // namespace
-
+// The balloon as a modification of the icon, on a copy so that the icon's
+// record keeps its flags and tip.
 NOTIFYICONDATAW BalloonRecord(const NOTIFYICONDATAW& icon, std::wstring_view title,
                               std::wstring_view body) {
     NOTIFYICONDATAW balloon = icon;
@@ -38,6 +38,13 @@ NOTIFYICONDATAW BalloonRecord(const NOTIFYICONDATAW& icon, std::wstring_view tit
     balloon.uTimeout = kBalloonTimeoutMs;
     balloon.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
     return balloon;
+}
+
+}  // namespace
+
+bool ShellNotifyIcon(DWORD message, const NOTIFYICONDATAW& record) {
+    // The shell only reads the record.
+    return Shell_NotifyIconW(message, const_cast<NOTIFYICONDATAW*>(&record));
 }
 
 void TrayIcon::Add(HWND window) {
@@ -53,11 +60,16 @@ void TrayIcon::Add(HWND window) {
     record_.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconId));
     wcscpy_s(record_.szTip, kTrayTip);
     record_.guidItem = kTrayIconGuid;
-    added_ = Shell_NotifyIconW(NIM_ADD, &record_);
+    added_ = notify_(NIM_ADD, record_);
     if (!added_) {
         // The shell may still have the icon from an earlier run of the host.
-        added_ = Shell_NotifyIconW(NIM_MODIFY, &record_);
+        added_ = notify_(NIM_MODIFY, record_);
     }
+}
+
+void TrayIcon::AddAgain(HWND window) {
+    added_ = false;
+    Add(window);
 }
 
 void TrayIcon::Remove() {
@@ -65,13 +77,12 @@ void TrayIcon::Remove() {
     if (record_.cbSize == 0) {
         return;
     }
-    Shell_NotifyIconW(NIM_DELETE, &record_);
+    notify_(NIM_DELETE, record_);
     record_ = NOTIFYICONDATAW{};
 }
 
 bool TrayIcon::ShowBalloon(std::wstring_view title, std::wstring_view body) {
-    NOTIFYICONDATAW balloon = BalloonRecord(record_, title, body);
-    return Shell_NotifyIconW(NIM_MODIFY, &balloon);
+    return notify_(NIM_MODIFY, BalloonRecord(record_, title, body));
 }
 
 }  // namespace orvek::host

@@ -33,6 +33,9 @@ void ShowTrayMenu(HWND window) {
     SetForegroundWindow(window);
     TrackPopupMenu(menu.get(), TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window,
                    nullptr);
+    // Without a message after the menu, a second right click on the icon
+    // would open the menu only to close it at once.
+    PostMessageW(window, WM_NULL, 0, 0);
 }
 
 }  // namespace orvek::host

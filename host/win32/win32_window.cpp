@@ -175,6 +175,8 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
             }
             return 0;
         case WM_ACTIVATE:
+        case WM_SETFOCUS:
+            // The frame takes no input: focus given to it goes on to the content.
             if (content_) {
                 SetFocus(content_);
             }

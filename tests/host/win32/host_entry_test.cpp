@@ -65,9 +65,45 @@ TEST(HostEntry, NormalRunStartsHiddenShowsTheFirstFrameAndEndsOnTheQuitRequest) 
     PostMessageW(window, kQuitRequest, 0, 0);
     EXPECT_EQ(host.waitForExit(), 0u);
     EXPECT_TRUE(host.waitForEvent("destroyed"));
+    EXPECT_TRUE(host.waitForEvent("com held"));
     EXPECT_EQ(host.logTexts(),
               (std::vector<std::string>{"start", "mutex acquired", "COM initialized",
                                         "engine project created", "window created", "exit"}));
+}
+
+TEST(HostEntry, AQuitMessageFromElsewhereShutsTheEngineDownBeforeCom) {
+    HostInstall install;
+    HostProcess host(install.executable());
+    const HWND window = host.mainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(host.waitForEvent("frame hidden"));
+    // Not a quit path of the host: the window and the engine still exist when the loop ends.
+    PostThreadMessageW(GetWindowThreadProcessId(window, nullptr), WM_QUIT, 0, 0);
+    EXPECT_EQ(host.waitForExit(), 0u);
+    EXPECT_TRUE(host.waitForEvent("destroyed"));
+    EXPECT_TRUE(host.waitForEvent("com held"));
+    EXPECT_EQ(host.logTexts().back(), "exit");
+}
+
+BOOL WINAPI keepRunning(DWORD) noexcept {
+    return TRUE;
+}
+
+TEST(HostEntry, CtrlCInItsConsoleQuitsAsTheTrayMenuDoes) {
+    // A console of the test's own, which the host attaches to as to the one it
+    // was started from (Wine's console without a window takes no Ctrl+C).
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    ASSERT_TRUE(SetConsoleCtrlHandler(keepRunning, TRUE));
+    HostInstall install;
+    HostProcess host(install.executable());
+    ASSERT_TRUE(host.waitForEvent("frame hidden"));
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));  // to every process of the console
+    EXPECT_EQ(host.waitForExit(), 0u);
+    EXPECT_TRUE(host.waitForEvent("destroyed"));
+    EXPECT_EQ(host.logTexts().back(), "exit");
+    SetConsoleCtrlHandler(keepRunning, FALSE);
+    FreeConsole();
 }
 
 TEST(HostEntry, ArgumentsReachTheApplicationAsUtf8AndInvalidOnesAsEmpty) {

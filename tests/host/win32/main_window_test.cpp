@@ -30,6 +30,14 @@ protected:
         });
         return call;
     }
+
+    // The window with the keyboard focus in the host's window thread.
+    HWND focusedWindow() const {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        GetGUIThreadInfo(GetWindowThreadProcessId(window(), nullptr), &info);
+        return info.hwndFocus;
+    }
 };
 
 TEST_F(MainWindow, ClosingAndMinimisingHideAndTheShowRequestBringsItBack) {
@@ -48,6 +56,8 @@ TEST_F(MainWindow, ClosingAndMinimisingHideAndTheShowRequestBringsItBack) {
         EXPECT_TRUE(host().running()) << c.action;
         PostMessageW(window(), kShowRequest, 0, 0);
         EXPECT_TRUE(comesBack()) << c.action;
+        // Keys go to the application, not to the frame around it.
+        EXPECT_TRUE(waitUntil([&] { return focusedWindow() == host().engineView(); })) << c.action;
     }
 }
 
