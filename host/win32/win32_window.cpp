@@ -175,6 +175,11 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
             }
             return 0;
         case WM_ACTIVATE:
+            // Losing the activation gives no focus to anyone.
+            if (LOWORD(wparam) == WA_INACTIVE) {
+                return 0;
+            }
+            [[fallthrough]];
         case WM_SETFOCUS:
             // The frame takes no input: focus given to it goes on to the content.
             if (content_) {
