@@ -110,8 +110,8 @@ TEST_F(HttpClientTest, MultipartKeepsThePartsInOrder) {
          "application/octet-stream"},
         {"comment", "Не включается", std::nullopt, {}},
     };
-    const HttpResponse response =
-        runTask(client_.postMultipart(url("/form"), {{"X-Client-Token", "secret"}}, parts, in(5s)));
+    const HttpResponse response = runTask(client_.postMultipart(
+        url("/form"), {{"X-Client-Token", "secret"}}, parts, in(5s), DeadlineScope::wholeCall));
     EXPECT_EQ(response.status, 200);
 
     const auto requests = server_.requests();
@@ -273,7 +273,7 @@ TEST(HttpClientHttpsOnlyTest, RefusesPlainHttpBeforeConnecting) {
         {"multipart POST",
          [&] {
              return client.postMultipart(QUrl(origin + "/api/requests/service"), token, parts,
-                                         in(5s));
+                                         in(5s), DeadlineScope::wholeCall);
          }},
     };
     for (const auto& c : cases) {
@@ -389,7 +389,7 @@ TEST(HttpClientWireTest, RequestsCarryExactlyTheCallersHeaders) {
         {"comment \"x\"", "Не включается", std::nullopt, {}},
     };
     runTask(client.postMultipart(at("/api/requests/service"), {{"X-Client-Token", "secret"}}, parts,
-                                 in(5s)));
+                                 in(5s), DeadlineScope::wholeCall));
     ASSERT_FALSE(server.requests().empty());
     const RawRequestRecorder::Request& form = server.requests().back();
     const QRegularExpressionMatch type =
