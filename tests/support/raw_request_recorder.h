@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <map>
+#include <set>
 #include <vector>
 
 class QTcpSocket;
@@ -28,9 +29,21 @@ public:
     const std::vector<Request>& requests() const { return requests_; }
     int connections() const { return connections_; }
 
+    // A request whose request line holds `target` is taken in only up to
+    // about kHeldBytes of its body, so that the client's sending stalls,
+    // until releaseHeld(). The bodies of others come in as they arrive.
+    void holdBodiesOf(const QByteArray& target) { heldTarget_ = target; }
+    // True once a held request has taken in all it may.
+    bool holding() const;
+    void releaseHeld();
+
+    static constexpr qint64 kHeldBytes = 64 * 1024;
+
 private:
     void read(QTcpSocket* socket);
 
+    QByteArray heldTarget_;
+    std::set<QTcpSocket*> held_;
     std::map<QTcpSocket*, QByteArray> pending_;
     std::vector<Request> requests_;
     int connections_ = 0;
