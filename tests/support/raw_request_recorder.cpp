@@ -79,8 +79,8 @@ void RawRequestRecorder::read(QTcpSocket* socket) {
         }
         requests_.push_back({head, pending.mid(bodyStart, bodyLength)});
         pending.remove(0, bodyStart + bodyLength);
-        socket->write(
-            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(answer_.size()) + "\r\n\r\n" + answer_);
     }
 }
 

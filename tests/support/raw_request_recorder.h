@@ -13,7 +13,7 @@ namespace orvek::test {
 
 // A plain TCP server on 127.0.0.1, served by the test's own event loop,
 // that keeps the exact bytes of every request and answers each with 200 and
-// an empty JSON object, keeping the connection open.
+// a JSON body (an empty object unless set), keeping the connection open.
 class RawRequestRecorder {
 public:
     struct Request {
@@ -25,6 +25,8 @@ public:
     bool start();
     // "http://127.0.0.1:PORT"
     QString origin() const;
+
+    void setAnswer(const QByteArray& json) { answer_ = json; }
 
     const std::vector<Request>& requests() const { return requests_; }
     int connections() const { return connections_; }
@@ -42,6 +44,7 @@ public:
 private:
     void read(QTcpSocket* socket);
 
+    QByteArray answer_ = "{}";
     QByteArray heldTarget_;
     std::set<QTcpSocket*> held_;
     std::map<QTcpSocket*, QByteArray> pending_;

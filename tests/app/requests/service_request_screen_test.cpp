@@ -293,6 +293,8 @@ TEST_F(ServiceRequestScreenTest, EveryOutcomeShowsItsMessageAndKeepsOrClearsTheF
 TEST_F(ServiceRequestScreenTest, TheFormGoesOutFieldByFieldThenFileByFile) {
     test::RawRequestRecorder wire;
     ASSERT_TRUE(wire.start());
+    // What the registration needs; the request's answer names no number.
+    wire.setAnswer(R"({"ok": true})");
     Settings settings;
     settings.requestOrigin = wire.origin();
     ServiceBackend wireBackend(http_, identity_, settings);
@@ -395,6 +397,8 @@ TEST_F(ServiceRequestScreenTest, TheSameFileTwiceGivesTwoChipsAndEachChipRemoves
 TEST_F(ServiceRequestScreenTest, FilesThatChangeWhileTheyAreSentEndTheSubmission) {
     test::RawRequestRecorder wire;
     ASSERT_TRUE(wire.start());
+    // What the registration needs; the request's answer names no number.
+    wire.setAnswer(R"({"ok": true})");
     Settings settings;
     settings.requestOrigin = wire.origin();
     ServiceBackend wireBackend(http_, identity_, settings);
@@ -551,15 +555,16 @@ TEST_F(ServiceRequestScreenTest, GpsFillsTheAddressOrSaysWhyNot) {
     }
 }
 
-QAccessibleInterface* accessibleNamed(QAccessibleInterface* root, const QString& name) {
+QAccessibleInterface* accessibleNamed(QAccessibleInterface* root, QAccessible::Role role,
+                                      const QString& name) {
     if (root == nullptr) {
         return nullptr;
     }
-    if (root->text(QAccessible::Name) == name) {
+    if (root->role() == role && root->text(QAccessible::Name) == name) {
         return root;
     }
     for (int i = 0; i < root->childCount(); ++i) {
-        if (QAccessibleInterface* found = accessibleNamed(root->child(i), name)) {
+        if (QAccessibleInterface* found = accessibleNamed(root->child(i), role, name)) {
             return found;
         }
     }
@@ -571,19 +576,27 @@ QAccessibleInterface* accessibleNamed(QAccessibleInterface* root, const QString&
 TEST_F(ServiceRequestScreenTest, EveryControlIsFoundAndUsedByItsAccessibleName) {
     open();
     QAccessibleInterface* page = QAccessible::queryAccessibleInterface(screen_.get());
-    for (const char* name : {"Адрес или геоданные", "Кабинет, этаж или отдел", "Описание проблемы",
-                             "GPS", "ORVEK", "Добавить файлы", "Отправить заявку"}) {
-        EXPECT_NE(accessibleNamed(page, QString::fromUtf8(name)), nullptr) << name;
+    for (const char* name :
+         {"Адрес или геоданные", "Кабинет, этаж или отдел", "Описание проблемы"}) {
+        EXPECT_NE(accessibleNamed(page, QAccessible::EditableText, QString::fromUtf8(name)),
+                  nullptr)
+            << name;
     }
-    QAccessibleInterface* orvek = accessibleNamed(page, QStringLiteral("ORVEK"));
+    for (const char* name : {"GPS", "ORVEK", "Добавить файлы", "Отправить заявку"}) {
+        EXPECT_NE(accessibleNamed(page, QAccessible::Button, QString::fromUtf8(name)), nullptr)
+            << name;
+    }
+    QAccessibleInterface* orvek =
+        accessibleNamed(page, QAccessible::Button, QStringLiteral("ORVEK"));
     ASSERT_NE(orvek, nullptr);
     ASSERT_NE(orvek->actionInterface(), nullptr);
     orvek->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(text("requestAddress"), kShopAddress);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return text("requestAddress") == kShopAddress; }));
     EXPECT_EQ(status(), QStringLiteral("Адрес ORVEK добавлен в заявку."));
     EXPECT_TRUE(statusIsSuccess());
 
-    QAccessibleInterface* place = accessibleNamed(page, QStringLiteral("Кабинет, этаж или отдел"));
+    QAccessibleInterface* place =
+        accessibleNamed(page, QAccessible::EditableText, QStringLiteral("Кабинет, этаж или отдел"));
     ASSERT_NE(place, nullptr);
     ASSERT_NE(place->editableTextInterface(), nullptr);
     place->editableTextInterface()->insertText(0, QStringLiteral("каб. 5"));
