@@ -108,7 +108,9 @@ AttachmentPicker::AttachmentPicker(QWidget* parent)
       chips_(new QWidget),
       chipFlow_(new FlowLayout(kChipGap, kChipGap, {}, chips_)) {
     add_->setObjectName(QStringLiteral("requestAddFiles"));
-    add_->setFixedWidth(180);
+    // 180 wide, or as wide as the label needs in the fonts at hand.
+    add_->setMinimumWidth(180);
+    add_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     hint_->setObjectName(QStringLiteral("attachmentHint"));
     hint_->setWordWrap(true);
     hint_->setTextFormat(Qt::PlainText);
