@@ -11,6 +11,8 @@ packages=(
     fonts-material-design-icons-iconfont fonts-dejavu-core
     # tests
     libgtest-dev libgmock-dev xvfb xauth imagemagick
+    # the pictures of pages that need a customer's clicks
+    xdotool
     # the Windows host: cross build and its tests under Wine
     g++-mingw-w64-x86-64 wine wine64 googletest
     # the fuzz targets

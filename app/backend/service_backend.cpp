@@ -102,7 +102,7 @@ QCoro::Task<HttpResponse> ServiceBackend::send(ServiceEndpoint endpoint, Service
             co_return co_await http_.post(url, std::move(headers), std::move(call.json), deadline);
         case ServiceMethod::postMultipart:
             co_return co_await http_.postMultipart(url, std::move(headers), std::move(call.parts),
-                                                   deadline);
+                                                   deadline, endpoint.scope);
     }
     throw std::logic_error("unknown service method");
 }

@@ -22,8 +22,10 @@ struct ServiceEndpoint {
     QString path;
     QStringList queryKeys;
     HttpHeaders extraHeaders;
-    // For the whole call.
+    // For the whole call, unless scope says otherwise.
     std::chrono::milliseconds timeLimit;
+    // Multipart calls only: how much of the call the time limit covers.
+    DeadlineScope scope = DeadlineScope::wholeCall;
 };
 
 // Every call the client makes, with the product's time limits; tests pass
@@ -43,12 +45,15 @@ struct ServiceEndpoints {
         {QStringLiteral("target"), QStringLiteral("device_id"), QStringLiteral("after_id")},
         {{"Accept", "application/json"}},
         std::chrono::seconds(10)};
+    // Attachments may be large: the limit covers sending them and the
+    // answer's status and headers, and the answer's body comes without one.
     ServiceEndpoint serviceRequest{ServiceMethod::postMultipart,
                                    ServiceOrigin::requestServer,
                                    QStringLiteral("/api/requests/service"),
                                    {},
                                    {},
-                                   std::chrono::seconds(60)};
+                                   std::chrono::seconds(60),
+                                   DeadlineScope::untilHeaders};
     ServiceEndpoint requestHistory{ServiceMethod::get,
                                    ServiceOrigin::requestServer,
                                    QStringLiteral("/api/requests/history"),

@@ -28,14 +28,15 @@ QCoro::Task<HttpResponse> CurlHttpClient::post(QUrl url, HttpHeaders headers, QB
 
 QCoro::Task<HttpResponse> CurlHttpClient::postMultipart(QUrl url, HttpHeaders headers,
                                                         std::vector<MultipartPart> parts,
-                                                        QDeadlineTimer deadline) {
+                                                        QDeadlineTimer deadline,
+                                                        DeadlineScope scope) {
     std::unique_ptr<CurlTransfer> transfer = CurlTransfer::postForm(
         url, headers, parts, {maxResponseBytes_, plainHttp_ == PlainHttp::allowed});
-    co_return co_await exchange(std::move(transfer), deadline);
+    co_return co_await exchange(std::move(transfer), deadline, scope);
 }
 
 QCoro::Task<HttpResponse> CurlHttpClient::exchange(std::unique_ptr<CurlTransfer> transfer,
-                                                   QDeadlineTimer deadline) {
+                                                   QDeadlineTimer deadline, DeadlineScope scope) {
     if (closed_) {
         throw Cancelled();
     }
@@ -44,7 +45,7 @@ QCoro::Task<HttpResponse> CurlHttpClient::exchange(std::unique_ptr<CurlTransfer>
     }
     multi_.add(*transfer);
     // Nothing of the client is touched from here on.
-    co_await transfer->end(deadline);
+    co_await transfer->end(deadline, scope);
     co_return transfer->response();
 }
 

@@ -14,8 +14,10 @@ class CurlTransfer;
 // request carries exactly the caller's headers and what HTTP itself needs;
 // the transport adds no "User-Agent", "Accept" or "Expect" of its own. Each
 // call's deadline covers the whole exchange, from connecting to the last
-// byte of the body. Calls still running when the client closes or goes end
-// with Cancelled, and so does every call after close().
+// byte of the body, unless a multipart call limits it to the way to the
+// response's headers. A form's file parts are read from their files in
+// pieces as curl sends them, on the calling thread. Calls still running when the client closes or
+// goes end with Cancelled, and so does every call after close().
 class CurlHttpClient final : public HttpClient {
 public:
     // A larger response ends the call with HttpFailure instead of taking memory.
@@ -36,7 +38,7 @@ public:
                                    QDeadlineTimer deadline) override;
     QCoro::Task<HttpResponse> postMultipart(QUrl url, HttpHeaders headers,
                                             std::vector<MultipartPart> parts,
-                                            QDeadlineTimer deadline) override;
+                                            QDeadlineTimer deadline, DeadlineScope scope) override;
 
     // Ends every running call and refuses new ones: the application is closing.
     void close();
@@ -44,7 +46,8 @@ public:
 private:
     // Runs the transfer to its end; the client may be gone by then.
     QCoro::Task<HttpResponse> exchange(std::unique_ptr<CurlTransfer> transfer,
-                                       QDeadlineTimer deadline);
+                                       QDeadlineTimer deadline,
+                                       DeadlineScope scope = DeadlineScope::wholeCall);
 
     CurlMulti multi_;
     qint64 maxResponseBytes_;

@@ -144,6 +144,15 @@ CURLcode curl_mime_data(curl_mimepart* part, const char* data, size_t size) {
     return realFunction ? realFunction(part, data, size) : CURLE_FAILED_INIT;
 }
 
+CURLcode curl_mime_data_cb(curl_mimepart* part, curl_off_t size, curl_read_callback readFunction,
+                           curl_seek_callback seekFunction, curl_free_callback freeFunction,
+                           void* argument) {
+    ORVEK_CURL_REAL(curl_mime_data_cb);
+    return realFunction
+               ? realFunction(part, size, readFunction, seekFunction, freeFunction, argument)
+               : CURLE_FAILED_INIT;
+}
+
 CURLM* curl_multi_init() {
     ORVEK_CURL_REAL(curl_multi_init);
     return realFunction ? realFunction() : nullptr;

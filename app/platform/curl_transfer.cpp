@@ -1,12 +1,15 @@
 #include "curl_transfer.h"
 
+#include <QFile>
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "cancelled.h"
 #include "curl_multi.h"
 #include "http_failure.h"
+#include "windows_path.h"
 
 namespace orvek {
 
@@ -47,6 +50,13 @@ bool names(const HttpHeaders& headers, const QByteArray& name) {
 
 }  // namespace
 
+struct CurlTransfer::FileSource {
+    QFile file;
+    // As announced in the form: the part's length on the wire.
+    qint64 size = 0;
+    std::function<bool()> keepReading;
+};
+
 std::unique_ptr<CurlTransfer> CurlTransfer::get(const QUrl& url, const HttpHeaders& headers,
                                                 const Rules& rules) {
     return std::unique_ptr<CurlTransfer>(new CurlTransfer(url, headers, Body::none, rules));
@@ -84,8 +94,22 @@ std::unique_ptr<CurlTransfer> CurlTransfer::postForm(const QUrl& url, const Http
             throw HttpFailure("HTTP form refused by the transport");
         }
         check(curl_mime_name(field, part.name.toUtf8().constData()));
-        check(curl_mime_data(field, part.content.constData(),
-                             static_cast<size_t>(part.content.size())));
+        if (part.file) {
+            auto source = std::make_unique<FileSource>();
+            source->file.setFileName(toNativePath(part.file->path));
+            if (!source->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+                throw HttpFailure("HTTP form file cannot be opened");
+            }
+            source->size = source->file.size();
+            source->keepReading = part.file->keepReading;
+            check(curl_mime_data_cb(field, static_cast<curl_off_t>(source->size),
+                                    &CurlTransfer::onFileRead, &CurlTransfer::onFileSeek, nullptr,
+                                    source.get()));
+            transfer->files_.push_back(std::move(source));
+        } else {
+            check(curl_mime_data(field, part.content.constData(),
+                                 static_cast<size_t>(part.content.size())));
+        }
         if (part.fileName) {
             check(curl_mime_filename(field, part.fileName->toUtf8().constData()));
         }
@@ -171,10 +195,12 @@ CurlTransfer::~CurlTransfer() {
     }
 }
 
-QCoro::Task<void> CurlTransfer::end(QDeadlineTimer deadline) {
+QCoro::Task<void> CurlTransfer::end(QDeadlineTimer deadline, DeadlineScope scope) {
     bool inTime = true;
     while (multi_ && inTime) {
-        inTime = co_await change_.next(deadline);
+        const bool limited = scope == DeadlineScope::wholeCall || !headersReceived_;
+        inTime =
+            co_await change_.next(limited ? deadline : QDeadlineTimer(QDeadlineTimer::Forever));
     }
     if (multi_) {
         multi_->remove(*this);
@@ -222,9 +248,57 @@ size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* self) {
     return bytes;
 }
 
-size_t CurlTransfer::onHeader(char*, size_t size, size_t count, void* self) {
+size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* self) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
     const size_t bytes = size * count;
-    return static_cast<CurlTransfer*>(self)->count(bytes) ? bytes : 0;
+    if (!transfer->count(bytes)) {
+        return 0;
+    }
+    // A blank line ends a response's headers; after an interim response
+    // (1xx) the final one is still to come.
+    const std::string_view line(data, bytes);
+    if (line == "\r\n" || line == "\n") {
+        long status = 0;
+        curl_easy_getinfo(transfer->handle(), CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200) {
+            transfer->headersReceived_ = true;
+            transfer->change_.notify();
+        }
+    }
+    return bytes;
+}
+
+size_t CurlTransfer::onFileRead(char* buffer, size_t size, size_t count, void* data) {
+    auto* source = static_cast<FileSource*>(data);
+    try {
+        if (source->keepReading && !source->keepReading()) {
+            return CURL_READFUNC_ABORT;
+        }
+        // The part's length went out with the form's headers: a file that
+        // has grown or shrunk since can no longer fill it truthfully.
+        if (source->file.size() != source->size) {
+            return CURL_READFUNC_ABORT;
+        }
+        const qint64 wanted =
+            std::min(static_cast<qint64>(size * count), source->size - source->file.pos());
+        if (wanted <= 0) {
+            return 0;
+        }
+        const qint64 read = source->file.read(buffer, wanted);
+        return read > 0 ? static_cast<size_t>(read) : CURL_READFUNC_ABORT;
+    } catch (...) {
+        return CURL_READFUNC_ABORT;
+    }
+}
+
+// Curl starts a part again when it sends the request once more (a reused
+// connection that turned out closed).
+int CurlTransfer::onFileSeek(void* data, curl_off_t offset, int origin) {
+    auto* source = static_cast<FileSource*>(data);
+    if (origin != SEEK_SET || offset < 0 || offset > source->size) {
+        return CURL_SEEKFUNC_FAIL;
+    }
+    return source->file.seek(static_cast<qint64>(offset)) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
 // Headers count as well: curl itself keeps every header line it gets.

@@ -42,7 +42,9 @@ public:
     static std::unique_ptr<CurlTransfer> post(const QUrl& url, const HttpHeaders& headers,
                                               QByteArray body, const Rules& rules);
     // A form's parts in the order given. A file part without a content type
-    // gets the one curl derives from its file name's extension, if any.
+    // gets the one curl derives from its file name's extension, if any. A
+    // part with a streamed file is opened here (HttpFailure when it cannot
+    // be) and read in pieces as curl sends it.
     static std::unique_ptr<CurlTransfer> postForm(const QUrl& url, const HttpHeaders& headers,
                                                   const std::vector<MultipartPart>& parts,
                                                   const Rules& rules);
@@ -53,8 +55,9 @@ public:
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
     // Until the transfer has ended or the deadline has passed; a transfer
-    // still running then leaves its multi.
-    QCoro::Task<void> end(QDeadlineTimer deadline);
+    // still running then leaves its multi. With DeadlineScope::untilHeaders
+    // the deadline no longer counts once the final response's headers are in.
+    QCoro::Task<void> end(QDeadlineTimer deadline, DeadlineScope scope = DeadlineScope::wholeCall);
     // The whole response. Throws Cancelled when its multi let it go,
     // HttpTimeout when the deadline passed first, HttpFailure for every other
     // end without a complete response.
@@ -73,6 +76,8 @@ private:
     };
     // What follows the request's headers; curl adds headers of its own for it.
     enum class Body { none, plain, form };
+    // A form part's file, read as curl asks for its content.
+    struct FileSource;
 
     CurlTransfer(const QUrl& url, const HttpHeaders& headers, Body body, const Rules& rules);
     // The header lines to give curl; throws HttpFailure for a header that is
@@ -81,6 +86,8 @@ private:
 
     static size_t onBody(char* data, size_t size, size_t count, void* self);
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static size_t onFileRead(char* buffer, size_t size, size_t count, void* source);
+    static int onFileSeek(void* source, curl_off_t offset, int origin);
     // False once the response has grown past its limit.
     bool count(size_t bytes);
 
@@ -89,8 +96,10 @@ private:
     void finish(CURLcode result);
     void abandon();
 
-    // Declared before the easy handle, which uses them and goes first.
+    // Declared before the easy handle, which uses them and goes first; the
+    // files before the form, which reads them.
     std::unique_ptr<curl_slist, SlistDeleter> requestHeaders_;
+    std::vector<std::unique_ptr<FileSource>> files_;
     std::unique_ptr<curl_mime, MimeDeleter> form_;
     QByteArray requestBody_;
     std::unique_ptr<CURL, EasyDeleter> easy_;
@@ -98,6 +107,8 @@ private:
     qint64 maxResponseBytes_;
     qint64 receivedBytes_ = 0;
     QByteArray body_;
+    // The final response's status line and headers are all in.
+    bool headersReceived_ = false;
 
     // Set while the transfer runs in a multi.
     CurlMulti* multi_ = nullptr;

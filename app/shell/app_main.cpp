@@ -24,7 +24,8 @@ extern "C" Q_DECL_EXPORT void orvek_app_main(orvek::engine::AppContext* context)
             orvek::buildSettings(),
             std::make_unique<orvek::FilePreferenceStore>(
                 orvek::FilePreferenceStore::userFilePath(orvek::QtEnvironment())),
-            context->messenger(), context->facilities().urlLauncher());
+            context->messenger(), context->facilities().urlLauncher(),
+            context->facilities().filePicker());
 
         QWidget* container = context->rootContainer();
         auto* app = new orvek::OrvekWindowsApp(container);

@@ -8,13 +8,18 @@
 #include "curl_http_client.h"
 #include "engine_window_channel.h"
 #include "facility_url_opener.h"
+#include "file_chooser.h"
+#include "file_picker.h"
 #include "local_identity.h"
 #include "powershell_runner.h"
 #include "preference_store.h"
 #include "qt_environment.h"
+#include "qt_location.h"
 #include "qt_process_launcher.h"
+#include "reverse_geocoder.h"
 #include "rustdesk_agent.h"
 #include "service_backend.h"
+#include "service_request_screen.h"
 #include "task_scope.h"
 #include "update_check.h"
 
@@ -28,12 +33,31 @@ namespace {
 // quit even if something does not.
 constexpr std::chrono::milliseconds kShutdownLimit{1000};
 
+// The host's file picker; without one (the host registered none) every pick
+// is as if cancelled.
+class FacilityFileChooser final : public FileChooser {
+public:
+    explicit FacilityFileChooser(engine::FilePicker* picker) : picker_(picker) {}
+
+    QCoro::Task<QStringList> chooseFiles(QString filterLabel) override {
+        if (picker_ == nullptr) {
+            qCInfo(lcServices) << "no file picker; nothing chosen";
+            co_return QStringList();
+        }
+        co_return co_await picker_->pickFiles(std::move(filterLabel));
+    }
+
+private:
+    engine::FilePicker* picker_;
+};
+
 }  // namespace
 
 // Declared in the order they are made; destroyed the other way round.
 struct AppServices::Parts {
     Parts(const Settings& settings, std::unique_ptr<PreferenceStore> preferenceStore,
-          engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher)
+          engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher,
+          engine::FilePicker* filePicker)
         : preferences(std::move(preferenceStore)),
           windowChannel(messenger, tasks),
           identity({launcher, environment, *preferences, tasks}),
@@ -44,11 +68,17 @@ struct AppServices::Parts {
           urls(urlLauncher, tasks),
           company(companyInfo(backend, settings)),
           powerShell(launcher, environment),
-          updateCheck(backend, powerShell, settings.releasePublicKeyXml) {
+          updateCheck(backend, powerShell, settings.releasePublicKeyXml),
+          files(filePicker),
+          location(QtLocation::sourceFor(environment)),
+          geocoder(http, settings.nominatimBase),
+          requestFacilities{location, files, geocoder, settings.shopAddress,
+                            settings.twoGisLocationBase} {
         QObject::connect(&tasks, &TaskScope::closing, [this] {
             windowChannel.close();
             http.close();
             launcher.close();
+            location.close();
         });
     }
 
@@ -67,11 +97,17 @@ struct AppServices::Parts {
     CompanyInfo company;
     PowerShellRunner powerShell;
     UpdateCheck updateCheck;
+    FacilityFileChooser files;
+    QtLocation location;
+    ReverseGeocoder geocoder;
+    ServiceRequestFacilities requestFacilities;
 };
 
 AppServices::AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
-                         engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher)
-    : parts_(std::make_unique<Parts>(settings, std::move(preferences), messenger, urlLauncher)) {
+                         engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher,
+                         engine::FilePicker* filePicker)
+    : parts_(std::make_unique<Parts>(settings, std::move(preferences), messenger, urlLauncher,
+                                     filePicker)) {
 }
 
 AppServices::~AppServices() {
@@ -84,10 +120,17 @@ AppServices::~AppServices() {
 
 ClientShell::Services AppServices::shellServices(
     std::function<void(std::function<void()>)> addPostFrameCallback) {
-    return {*parts_->preferences, parts_->windowChannel, std::move(addPostFrameCallback),
-            parts_->identity,     parts_->registration,  parts_->backend,
-            parts_->tasks,        parts_->urls,          parts_->company,
-            parts_->updateCheck};
+    return {*parts_->preferences,
+            parts_->windowChannel,
+            std::move(addPostFrameCallback),
+            parts_->identity,
+            parts_->registration,
+            parts_->backend,
+            parts_->tasks,
+            parts_->urls,
+            parts_->company,
+            parts_->updateCheck,
+            parts_->requestFacilities};
 }
 
 }  // namespace orvek

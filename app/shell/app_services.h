@@ -8,8 +8,9 @@
 #include "settings.h"
 
 namespace orvek::engine {
+class FilePicker;
 class UrlLauncher;
-}
+}  // namespace orvek::engine
 
 namespace orvek {
 
@@ -27,10 +28,12 @@ class PreferenceStore;
 // services are left behind rather than freed under it.
 class AppServices {
 public:
-    // messenger: the engine's end of the window channel; urlLauncher: the
-    // host's facility, null when it has none. Both must outlive this object.
+    // messenger: the engine's end of the window channel; urlLauncher and
+    // filePicker: the host's facilities, null when it has none. All of them
+    // must outlive this object.
     AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
-                engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher);
+                engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher,
+                engine::FilePicker* filePicker = nullptr);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;

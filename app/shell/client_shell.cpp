@@ -16,6 +16,7 @@
 #include "profile_storage.h"
 #include "progress_notice.h"
 #include "required_update_gate.h"
+#include "service_request_screen.h"
 #include "shell_pages.h"
 #include "side_nav.h"
 #include "snack_bar.h"
@@ -316,10 +317,14 @@ void ClientShell::showSelectedPage() {
         state_.selectedPage,
         {state_.profile, [this](ClientProfile profile) { return saveProfile(std::move(profile)); },
          services_.tasks, services_.urls, services_.company, services_.backend,
-         services_.registration});
+         services_.registration, services_.requestFacilities});
     if (auto* profileScreen = qobject_cast<ProfileScreen*>(page_.data())) {
         // Only a profile the shell takes into use resets what was typed.
         connect(this, &ClientShell::profileChanged, profileScreen, &ProfileScreen::setProfile);
+    }
+    if (auto* request = qobject_cast<ServiceRequestScreen*>(page_.data())) {
+        // The request goes out with the profile the shell holds now.
+        connect(this, &ClientShell::profileChanged, request, &ServiceRequestScreen::setProfile);
     }
     if (auto* history = qobject_cast<HistoryScreen*>(page_.data())) {
         // Every profile the shell takes into use loads the list again.

@@ -17,6 +17,7 @@ class LocalIdentity;
 struct CompanyInfo;
 class PreferenceStore;
 class ServiceBackend;
+struct ServiceRequestFacilities;
 class SideNav;
 class TaskScope;
 class UpdateCheck;
@@ -60,6 +61,8 @@ public:
         const CompanyInfo& company;
         // The release check on the website, with the signature's verification.
         UpdateCheck& updateCheck;
+        // Location, files and addresses for the request page.
+        const ServiceRequestFacilities& requestFacilities;
     };
 
     explicit ClientShell(Services services, ClientShellTimings timings = {},

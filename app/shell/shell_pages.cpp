@@ -5,6 +5,7 @@
 #include "app_page.h"
 #include "history_screen.h"
 #include "info_screen.h"
+#include "service_request_screen.h"
 
 namespace orvek {
 namespace {
@@ -18,9 +19,7 @@ struct PageFrame {
 // The pages that have no content of their own yet.
 const std::array<PageFrame, kShellPageCount> kPageFrames = {{
     {},
-    {"Сервисная заявка",
-     "Опишите проблему, приложите фото или документ и отправьте заявку специалистам.",
-     "assets/services/repair.jpg"},
+    {},
     {"Удалённая помощь",
      "Клиент разрешает подключение, а специалист ORVEK видит его данные в операторской очереди.",
      "assets/services/networks.jpg"},
@@ -35,6 +34,11 @@ QWidget* createShellPage(int index, const ShellPageServices& services) {
     switch (index) {
         case 0:
             page = new ProfileScreen(services.profile, services.saveProfile, services.tasks);
+            break;
+        case 1:
+            page = new ServiceRequestScreen(
+                services.profile, {services.backend, services.registration, services.tasks,
+                                   services.requestFacilities});
             break;
         case 3:
             page = new InfoScreen(services.company, services.urls);

@@ -10,6 +10,7 @@ class AppClientRegistration;
 struct ClientProfile;
 struct CompanyInfo;
 class ServiceBackend;
+struct ServiceRequestFacilities;
 class TaskScope;
 class UrlOpener;
 
@@ -26,6 +27,7 @@ struct ShellPageServices {
     const CompanyInfo& company;
     ServiceBackend& backend;
     AppClientRegistration& registration;
+    const ServiceRequestFacilities& requestFacilities;
 };
 
 // A new page for index (0 to kShellPageCount - 1); the caller owns it. Pages

@@ -1,6 +1,7 @@
 #include "raw_request_recorder.h"
 
 #include <QTcpSocket>
+#include <utility>
 
 namespace orvek::test {
 
@@ -26,6 +27,7 @@ bool RawRequestRecorder::start() {
                              [this, socket] { read(socket); });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
                 pending_.erase(socket);
+                held_.erase(socket);
                 socket->deleteLater();
             });
         }
@@ -37,7 +39,27 @@ QString RawRequestRecorder::origin() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
 }
 
+bool RawRequestRecorder::holding() const {
+    for (QTcpSocket* socket : held_) {
+        if (socket->bytesAvailable() >= kHeldBytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RawRequestRecorder::releaseHeld() {
+    heldTarget_.clear();
+    for (QTcpSocket* socket : std::exchange(held_, {})) {
+        socket->setReadBufferSize(0);
+        read(socket);
+    }
+}
+
 void RawRequestRecorder::read(QTcpSocket* socket) {
+    if (held_.contains(socket)) {
+        return;  // the socket's own buffer fills up to its limit, then the kernel's
+    }
     QByteArray& pending = pending_[socket];
     pending += socket->readAll();
     for (;;) {
@@ -49,12 +71,16 @@ void RawRequestRecorder::read(QTcpSocket* socket) {
         const qsizetype bodyStart = headEnd + 4;
         const qsizetype bodyLength = contentLength(head);
         if (pending.size() < bodyStart + bodyLength) {
+            if (!heldTarget_.isEmpty() && head.left(head.indexOf('\n')).contains(heldTarget_)) {
+                held_.insert(socket);
+                socket->setReadBufferSize(kHeldBytes);
+            }
             return;
         }
         requests_.push_back({head, pending.mid(bodyStart, bodyLength)});
         pending.remove(0, bodyStart + bodyLength);
-        socket->write(
-            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(answer_.size()) + "\r\n\r\n" + answer_);
     }
 }
 

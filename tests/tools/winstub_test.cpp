@@ -106,8 +106,10 @@ TEST_F(WinstubTest, MakeTreeLaysOutWindowsAndPrintsItsEnvironment) {
         {"USERNAME", "customer"},
         {"USERDOMAIN", QSysInfo::machineHostName()},
         {"COMPUTERNAME", QSysInfo::machineHostName()},
+        {"ORVEK_DEV_NMEA_LOG", root + "/.winstubs/location.nmea"},
     };
     EXPECT_EQ(windows_.variables(), expected);
+    EXPECT_TRUE(QFileInfo(expected["ORVEK_DEV_NMEA_LOG"]).isFile());
     for (const char* folder : {"SystemRoot", "ProgramFiles", "ProgramFiles(x86)", "ProgramData",
                                "APPDATA", "LOCALAPPDATA"}) {
         EXPECT_TRUE(QFileInfo(expected[folder]).isDir()) << folder;

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "raw_request_recorder.h"
 #include "run_task.h"
 #include "scoped_variable.h"
+#include "test_files.h"
 
 namespace orvek {
 namespace {
@@ -110,8 +112,8 @@ TEST_F(HttpClientTest, MultipartKeepsThePartsInOrder) {
          "application/octet-stream"},
         {"comment", "Не включается", std::nullopt, {}},
     };
-    const HttpResponse response =
-        runTask(client_.postMultipart(url("/form"), {{"X-Client-Token", "secret"}}, parts, in(5s)));
+    const HttpResponse response = runTask(client_.postMultipart(
+        url("/form"), {{"X-Client-Token", "secret"}}, parts, in(5s), DeadlineScope::wholeCall));
     EXPECT_EQ(response.status, 200);
 
     const auto requests = server_.requests();
@@ -273,7 +275,7 @@ TEST(HttpClientHttpsOnlyTest, RefusesPlainHttpBeforeConnecting) {
         {"multipart POST",
          [&] {
              return client.postMultipart(QUrl(origin + "/api/requests/service"), token, parts,
-                                         in(5s));
+                                         in(5s), DeadlineScope::wholeCall);
          }},
     };
     for (const auto& c : cases) {
@@ -389,7 +391,7 @@ TEST(HttpClientWireTest, RequestsCarryExactlyTheCallersHeaders) {
         {"comment \"x\"", "Не включается", std::nullopt, {}},
     };
     runTask(client.postMultipart(at("/api/requests/service"), {{"X-Client-Token", "secret"}}, parts,
-                                 in(5s)));
+                                 in(5s), DeadlineScope::wholeCall));
     ASSERT_FALSE(server.requests().empty());
     const RawRequestRecorder::Request& form = server.requests().back();
     const QRegularExpressionMatch type =
@@ -421,6 +423,162 @@ TEST(HttpClientWireTest, RequestsCarryExactlyTheCallersHeaders) {
                              "Не включается\r\n" +
                              boundary + "--\r\n");
     EXPECT_EQ(server.connections(), 1) << "one connection for all calls";
+}
+
+// A file of this many bytes in a pattern that shows where a piece went missing.
+QByteArray patternBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 4093) & 0xff);
+    }
+    return bytes;
+}
+
+// The form's body with its boundary taken out, and the boundary.
+QByteArray withoutBoundary(const RawRequestRecorder::Request& form) {
+    const QRegularExpressionMatch type =
+        QRegularExpression("\r\nContent-Type: multipart/form-data; boundary=([-0-9A-Za-z]+)")
+            .match(QString::fromLatin1(form.head));
+    EXPECT_TRUE(type.hasMatch()) << form.head.toStdString();
+    QByteArray body = form.body;
+    return body.replace(type.captured(1).toLatin1(), "BOUNDARY");
+}
+
+// A file part read while the body goes out puts exactly the bytes on the
+// wire that the same part held in memory would.
+TEST(HttpClientStreamTest, StreamedFilesGoOutAsTheirBytesWithTheirLength) {
+    QTemporaryDir folder;
+    const QByteArray large = patternBytes(3 * 1024 * 1024 + 17);
+    const QString largePath = folder.filePath("photo.jpg");
+    const QString emptyPath = folder.filePath("empty.txt");
+    test::writeFile(largePath, large);
+    test::writeFile(emptyPath, {});
+    RawRequestRecorder server;
+    ASSERT_TRUE(server.start());
+    CurlHttpClient client;
+
+    const auto parts = [&](bool streamed) {
+        const auto file = [&](const QString& path, const QByteArray& bytes, const char* name) {
+            MultipartPart part{"attachments", streamed ? QByteArray() : bytes, QString(name),
+                               "application/octet-stream"};
+            if (streamed) {
+                // Windows form, as the application gives it.
+                part.file = StreamedFile{QString(path).replace(u'/', u'\\')};
+            }
+            return part;
+        };
+        return std::vector<MultipartPart>{{"problem", "Не печатает", std::nullopt, {}},
+                                          file(largePath, large, "photo.jpg"),
+                                          file(emptyPath, {}, "empty.txt")};
+    };
+    for (const bool streamed : {false, true}) {
+        const HttpResponse response =
+            runTask(client.postMultipart(QUrl(server.origin() + "/upload"), {}, parts(streamed),
+                                         in(20s), DeadlineScope::wholeCall));
+        EXPECT_EQ(response.status, 200);
+    }
+    ASSERT_EQ(server.requests().size(), 2u);
+    const QByteArray expected = withoutBoundary(server.requests()[0]);
+    EXPECT_TRUE(expected.contains(large));
+    EXPECT_TRUE(withoutBoundary(server.requests()[1]) == expected)
+        << "streamed and in-memory forms differ";
+    EXPECT_TRUE(server.requests()[1].head.contains(
+        "Content-Length: " + QByteArray::number(server.requests()[1].body.size())));
+}
+
+TEST(HttpClientStreamTest, AFileThatCannotBeOpenedSendsNothing) {
+    RawRequestRecorder server;
+    ASSERT_TRUE(server.start());
+    CurlHttpClient client;
+    MultipartPart part{"attachments", {}, QString("gone.pdf"), "application/octet-stream"};
+    part.file = StreamedFile{QStringLiteral("\\nowhere\\gone.pdf")};
+    EXPECT_THROW(runTask(client.postMultipart(QUrl(server.origin() + "/upload"), {}, {part}, in(5s),
+                                              DeadlineScope::wholeCall)),
+                 HttpFailure);
+    EXPECT_EQ(server.connections(), 0);
+}
+
+// The upload stalls part-way (the server stops reading); then the file
+// changes, or the caller no longer wants it, and the sending goes on: the
+// call fails at once and the server never gets the whole form.
+TEST(HttpClientStreamTest, AnUploadEndsWhenItsFileChangesOrTheCallerStopsIt) {
+    const qsizetype size = 32 * 1024 * 1024;
+    const QByteArray bytes = patternBytes(size);
+    enum class Change { grows, shrinks, unwanted };
+    for (const Change change : {Change::grows, Change::shrinks, Change::unwanted}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        QTemporaryDir folder;
+        const QString path = folder.filePath("video.mp4");
+        test::writeFile(path, bytes);
+        RawRequestRecorder server;
+        ASSERT_TRUE(server.start());
+        server.holdBodiesOf("/upload");
+        CurlHttpClient client;
+        bool wanted = true;
+        MultipartPart part{"attachments", {}, QString("video.mp4"), "application/octet-stream"};
+        part.file = StreamedFile{path, [&wanted] { return wanted; }};
+
+        QCoro::Task<HttpResponse> call = client.postMultipart(
+            QUrl(server.origin() + "/upload"), {}, {part}, in(30s), DeadlineScope::wholeCall);
+        const QDeadlineTimer patience(10s);
+        while (!server.holding() && !patience.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_TRUE(server.holding());
+        QFile file(path);
+        switch (change) {
+            case Change::grows:
+                ASSERT_TRUE(file.open(QIODevice::Append));
+                file.write("more");
+                break;
+            case Change::shrinks:
+                ASSERT_TRUE(file.resize(size / 2));
+                break;
+            case Change::unwanted:
+                wanted = false;
+                break;
+        }
+        file.close();
+        server.releaseHeld();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        try {
+            runTask(std::move(call));
+            ADD_FAILURE() << "the upload went through";
+        } catch (const HttpTimeout&) {
+            ADD_FAILURE() << "taken for a time-out";
+        } catch (const HttpFailure&) {
+        }
+        EXPECT_LT(elapsed.elapsed(), 5000);
+        EXPECT_TRUE(server.requests().empty());
+    }
+}
+
+// Limited to the way to the headers, a call whose body trickles in for
+// longer than the limit still ends whole; one that gets no headers in time
+// ends by the limit.
+TEST_F(HttpClientTest, ADeadlineUntilTheHeadersLetsTheBodyTakeItsTime) {
+    server_.on("POST", "/hold", server_.hold());
+    server_.on("POST", "/trickle", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(12, "text/plain",
+                                      [](size_t offset, size_t, httplib::DataSink& sink) {
+                                          std::this_thread::sleep_for(100ms);
+                                          return offset < 12 && sink.write("x", 1);
+                                      });
+    });
+    start();
+    const std::vector<MultipartPart> parts{{"problem", "x", std::nullopt, {}}};
+    const HttpResponse response = runTask(
+        client_.postMultipart(url("/trickle"), {}, parts, in(500ms), DeadlineScope::untilHeaders));
+    EXPECT_EQ(response.body, QByteArray(12, 'x'));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_THROW(runTask(client_.postMultipart(url("/hold"), {}, parts, in(500ms),
+                                               DeadlineScope::untilHeaders)),
+                 HttpTimeout);
+    EXPECT_GE(elapsed.elapsed(), 500);
+    EXPECT_LT(elapsed.elapsed(), 2'500);
 }
 
 }  // namespace

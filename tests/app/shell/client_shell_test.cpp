@@ -344,6 +344,30 @@ TEST_F(ClientShellTest, SavingNormalisesStoresAndShowsTheProfile) {
     EXPECT_EQ(reread.getString("name"), QStringLiteral("Айгерим Садыкова"));
 }
 
+// A profile taken into use while the request page is open reaches the page:
+// its summary shows it, and what was typed stays.
+TEST_F(ClientShellTest, TheRequestPageTakesTheProfileTheShellTakesIntoUse) {
+    startWorking();
+    auto* entry = shell_->findChild<NavButton*>(QStringLiteral("navEntry1"));
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return shownPageTitle() == QStringLiteral("Сервисная заявка"); }));
+    EXPECT_TRUE(waitFor([this] {
+        return shell_->findChild<QWidget*>(QStringLiteral("profileSummaryNotice")) != nullptr;
+    }));
+    auto* place = shell_->findChild<OrvekInput*>(QStringLiteral("requestPlace"));
+    ASSERT_NE(place, nullptr);
+    place->setText(QStringLiteral("каб. 5"));
+
+    QCoro::waitFor(shell_->saveProfile({"+77011234567", "Айгерим", "Садыкова", "ТОО Алтын"}));
+    // New labels show with the next turn of the event loop.
+    EXPECT_TRUE(waitFor(
+        [this] { return visibleLabel("summaryName") == QStringLiteral("Айгерим Садыкова"); }));
+    EXPECT_EQ(visibleLabel("summaryPhone"), QStringLiteral("+77011234567"));
+    EXPECT_EQ(shell_->findChild<OrvekInput*>(QStringLiteral("requestPlace"))->text(),
+              QStringLiteral("каб. 5"));
+}
+
 TEST_F(ClientShellTest, AFailedSaveReachesTheCallerAndKeepsTheProfile) {
     const ClientProfile stored{"+77011234567", "Айгерим", "Садыкова", "ТОО Алтын"};
     writePrefs(

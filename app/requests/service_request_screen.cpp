@@ -1,0 +1,322 @@
+#include "service_request_screen.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "app_client_registration.h"
+#include "file_chooser.h"
+#include "json_decode.h"
+#include "location.h"
+#include "orvek_input.h"
+#include "orvek_outline_button.h"
+#include "orvek_panel.h"
+#include "orvek_primary_button.h"
+#include "profile_summary.h"
+#include "reverse_geocoder.h"
+#include "service_backend.h"
+#include "status_box.h"
+#include "task_scope.h"
+
+namespace orvek {
+namespace {
+
+constexpr int kFieldGap = 14;
+constexpr int kButtonColumnWidth = 150;
+
+const QString kGps = QStringLiteral("GPS");
+const QString kUnavailable = QStringLiteral("Сервис заявок временно недоступен.");
+const QString kLocationFailed =
+    QStringLiteral("Не удалось получить геоданные на этом компьютере. Укажите адрес вручную.");
+
+// The server answered, but not with success.
+struct RequestRejected {
+    int status;
+};
+struct RequestUnreadable {};
+
+ServiceFailures requestFailures() {
+    return {
+        [](const HttpResponse& response) {
+            return std::make_exception_ptr(RequestRejected{response.status});
+        },
+        [] { return std::make_exception_ptr(RequestUnreadable{}); },
+        [] { return std::make_exception_ptr(RequestUnreadable{}); },
+    };
+}
+
+MultipartPart textPart(const char* name, const QString& value) {
+    return {QString::fromLatin1(name), value.toUtf8(), std::nullopt, {}};
+}
+
+// Fixed-point with 6 decimals and a point, as the address and the map link show it.
+QString shownCoordinate(double value) {
+    return QString::number(value, 'f', 6);
+}
+
+OrvekInput* field(const char* objectName, const QString& label, const char* icon, int lines = 1) {
+    auto* input = new OrvekInput(label, QString::fromLatin1(icon), lines);
+    input->setObjectName(QString::fromLatin1(objectName));
+    return input;
+}
+
+}  // namespace
+
+ServiceRequestScreen::ServiceRequestScreen(const ClientProfile& profile, Services services,
+                                           QWidget* parent)
+    : AppPage(QStringLiteral("Сервисная заявка"),
+              QStringLiteral(
+                  "Опишите проблему, приложите фото или документ и отправьте заявку специалистам."),
+              QStringLiteral("assets/services/repair.jpg"), parent),
+      services_(services),
+      profile_(profile),
+      summary_(new ProfileSummary(profile)),
+      address_(field("requestAddress", QStringLiteral("Адрес или геоданные"), "location_on", 2)),
+      gps_(new OrvekOutlineButton(kGps, QStringLiteral("my_location"),
+                                  [this] {
+                                      if (!locating_) {
+                                          services_.tasks.start(useGps());
+                                      }
+                                  })),
+      orvek_(new OrvekOutlineButton(QStringLiteral("ORVEK"), QStringLiteral("storefront"),
+                                    [this] { useOrvekAddress(); })),
+      place_(field("requestPlace", QStringLiteral("Кабинет, этаж или отдел"), "meeting_room")),
+      problem_(field("requestProblem", QStringLiteral("Описание проблемы"), "build", 5)),
+      attachmentPicker_(new AttachmentPicker),
+      submit_(new OrvekPrimaryButton(QStringLiteral("Отправить заявку"), QStringLiteral("send"),
+                                     [this] { submit(); })),
+      status_(new StatusBox(QString(), true)) {
+    gps_->setObjectName(QStringLiteral("requestGps"));
+    orvek_->setObjectName(QStringLiteral("requestOrvek"));
+    attachmentPicker_->setObjectName(QStringLiteral("requestAttachments"));
+    submit_->setObjectName(QStringLiteral("requestSubmit"));
+    status_->setObjectName(QStringLiteral("requestStatus"));
+    status_->hide();
+    setLocating(false);
+    connect(attachmentPicker_, &AttachmentPicker::addRequested, this,
+            [this] { services_.tasks.start(pickAttachments()); });
+    connect(attachmentPicker_, &AttachmentPicker::removeRequested, this,
+            &ServiceRequestScreen::removeAttachment);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(gps_);
+    buttons->addWidget(orvek_);
+    buttons->addStretch();
+    auto* buttonColumn = new QWidget;
+    buttonColumn->setLayout(buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttonColumn->setFixedWidth(kButtonColumnWidth);
+    auto* addressRow = new QHBoxLayout;
+    addressRow->setSpacing(kFieldGap);
+    addressRow->addWidget(address_, 1, Qt::AlignTop);
+    addressRow->addWidget(buttonColumn);
+
+    auto* panel = new OrvekPanel;
+    QVBoxLayout* column = panel->bodyLayout();
+    column->setSpacing(kFieldGap);
+    column->addWidget(summary_);
+    column->addLayout(addressRow);
+    column->addWidget(place_);
+    column->addWidget(problem_);
+    column->addWidget(attachmentPicker_);
+    column->addSpacing(4);
+    column->addWidget(submit_);
+    bodyLayout()->addWidget(panel);
+    bodyLayout()->addWidget(status_);
+}
+
+void ServiceRequestScreen::setProfile(const ClientProfile& profile) {
+    profile_ = profile;
+    summary_->setProfile(profile);
+}
+
+void ServiceRequestScreen::submit() {
+    if (!profile_.isReady()) {
+        showStatus(QStringLiteral("Сначала заполните профиль клиента."), false);
+        return;
+    }
+    RequestTexts texts{address_->text().trimmed(), place_->text().trimmed(),
+                       problem_->text().trimmed()};
+    if (texts.address.isEmpty() || texts.problem.isEmpty()) {
+        showStatus(QStringLiteral("Заполните адрес и описание проблемы."), false);
+        return;
+    }
+    submit_->setBusy(true);
+    services_.tasks.start(runSubmit(profile_, std::move(texts), attachments_));
+}
+
+QCoro::Task<void> ServiceRequestScreen::runSubmit(ClientProfile profile, RequestTexts texts,
+                                                  std::vector<Attachment> attachments) {
+    QPointer<ServiceRequestScreen> self(this);
+    // The services outlive the scope this runs in, the screen may not.
+    ServiceBackend& backend = services_.backend;
+    AppClientRegistration& registration = services_.registration;
+    QString message = kUnavailable;
+    bool success = false;
+    try {
+        co_await registration.ensureAppClientRegistered(profile);
+        // The files go as they stand now, when their reading starts; a page
+        // that has gone sends what it had.
+        quint64 version = 0;
+        if (self) {
+            attachments = self->attachments_;
+            version = self->attachmentsVersion_;
+        }
+        ServiceCall call;
+        call.parts = {
+            textPart("name", profile.fullName()),
+            textPart("company", profile.company),
+            textPart("phone", profile.phone),
+            textPart("address", texts.address),
+            textPart("service_place", texts.place),
+            textPart("problem", texts.problem),
+            textPart("source", QStringLiteral("Windows")),
+        };
+        for (const Attachment& attachment : attachments) {
+            call.parts.push_back({QStringLiteral("attachments"),
+                                  {},
+                                  attachmentFileName(attachment.path),
+                                  "application/octet-stream",
+                                  StreamedFile{attachment.path, [self, version] {
+                                                   return !self ||
+                                                          self->attachmentsVersion_ == version;
+                                               }}});
+        }
+        const nlohmann::json reply = co_await backend.callJson(backend.endpoints().serviceRequest,
+                                                               std::move(call), requestFailures());
+        if (!reply.is_object()) {
+            throw RequestUnreadable{};
+        }
+        const auto number = reply.find("request_id");
+        const QString shown = number == reply.end() || number->is_null() ? QStringLiteral("создана")
+                                                                         : jsonTextForm(*number);
+        message = QStringLiteral("Заявка отправлена. Номер: ") + shown + u'.';
+        success = true;
+    } catch (const ClientRegistrationFailure& failure) {
+        message = failure.message();
+    } catch (const RequestRejected& rejected) {
+        message =
+            QStringLiteral("Не удалось отправить заявку: ") + QString::number(rejected.status);
+    } catch (...) {
+        message = kUnavailable;
+    }
+    if (!self) {
+        co_return;
+    }
+    if (success) {
+        problem_->setText(QString());
+        setAttachments({});
+    }
+    showStatus(message, success);
+    submit_->setBusy(false);
+}
+
+QCoro::Task<void> ServiceRequestScreen::pickAttachments() {
+    QPointer<ServiceRequestScreen> self(this);
+    FileChooser& files = services_.facilities.files;
+    QStringList picked;
+    try {
+        picked = co_await files.chooseFiles(QStringLiteral("Файлы"));
+    } catch (...) {
+        co_return;  // as if cancelled
+    }
+    if (!self || picked.isEmpty()) {
+        co_return;
+    }
+    std::vector<Attachment> grown = attachments_;
+    for (const QString& path : picked) {
+        grown.push_back({nextAttachmentId_++, path});
+    }
+    setAttachments(std::move(grown));
+}
+
+void ServiceRequestScreen::removeAttachment(quint64 id) {
+    std::vector<Attachment> rest;
+    for (const Attachment& attachment : attachments_) {
+        if (attachment.id != id) {
+            rest.push_back(attachment);
+        }
+    }
+    setAttachments(std::move(rest));
+}
+
+void ServiceRequestScreen::setAttachments(std::vector<Attachment> attachments) {
+    attachments_ = std::move(attachments);
+    ++attachmentsVersion_;
+    attachmentPicker_->setAttachments(attachments_);
+}
+
+QCoro::Task<void> ServiceRequestScreen::useGps() {
+    QPointer<ServiceRequestScreen> self(this);
+    Location& location = services_.facilities.location;
+    ReverseGeocoder& geocoder = services_.facilities.geocoder;
+    const QString mapBase = services_.facilities.mapBase;
+    setLocating(true);
+    QString message = kLocationFailed;
+    bool success = false;
+    std::optional<QString> address;
+    try {
+        if (!co_await location.isServiceEnabled()) {
+            message = QStringLiteral("Включите службу геолокации Windows и попробуйте еще раз.");
+        } else {
+            LocationPermission permission = co_await location.checkPermission();
+            if (permission == LocationPermission::denied) {
+                permission = co_await location.requestPermission();
+            }
+            if (permission == LocationPermission::denied ||
+                permission == LocationPermission::deniedForever) {
+                message = QStringLiteral(
+                    "Windows не дал приложению доступ к геоданным. Можно указать адрес вручную.");
+            } else {
+                const GeoPosition position = co_await location.currentPosition();
+                const QString latitude = shownCoordinate(position.latitude);
+                const QString longitude = shownCoordinate(position.longitude);
+                const std::optional<QString> found =
+                    co_await geocoder.reverseGeocode(position.latitude, position.longitude);
+                const QString mapLink = mapBase + longitude + u',' + latitude;
+                address = (found ? *found
+                                 : QStringLiteral("GPS: ") + latitude + QStringLiteral(", ") +
+                                       longitude) +
+                          QStringLiteral("\n2GIS: ") + mapLink;
+                message = QStringLiteral("Геоданные добавлены в адрес.");
+                success = true;
+            }
+        }
+    } catch (...) {
+        message = kLocationFailed;
+    }
+    if (!self) {
+        co_return;
+    }
+    if (address) {
+        address_->setText(*address);
+    }
+    showStatus(message, success);
+    setLocating(false);
+}
+
+void ServiceRequestScreen::useOrvekAddress() {
+    address_->setText(services_.facilities.shopAddress);
+    showStatus(QStringLiteral("Адрес ORVEK добавлен в заявку."), true);
+}
+
+// The button keeps its action (it is running while this is called from it)
+// and is only disabled.
+void ServiceRequestScreen::setLocating(bool locating) {
+    locating_ = locating;
+    gps_->setText(locating ? QStringLiteral("GPS...") : kGps);
+    gps_->setEnabled(!locating);
+}
+
+void ServiceRequestScreen::showStatus(const QString& message, bool success) {
+    status_->setStatus(message, success);
+    status_->show();
+    // Screen readers announce the outcome as it appears.
+    QAccessibleEvent announcement(status_, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announcement);
+}
+
+}  // namespace orvek

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "file_chooser.h"
+#include "location.h"
+
+namespace orvek::test {
+
+// The computer's location as a test sets it up; the real one plays a
+// recorded log and cannot produce the permission states.
+class ScriptedLocation final : public Location {
+public:
+    bool enabled = true;
+    LocationPermission permission = LocationPermission::whileInUse;
+    // The answer to a request for access.
+    LocationPermission answer = LocationPermission::whileInUse;
+    // None: no position can be had.
+    std::optional<GeoPosition> position = GeoPosition{43.238949, 76.889709};
+    int permissionRequests = 0;
+    int positionRequests = 0;
+
+    QCoro::Task<bool> isServiceEnabled() override { co_return enabled; }
+    QCoro::Task<LocationPermission> checkPermission() override { co_return permission; }
+    QCoro::Task<LocationPermission> requestPermission() override {
+        ++permissionRequests;
+        co_return answer;
+    }
+    QCoro::Task<GeoPosition> currentPosition() override {
+        ++positionRequests;
+        if (!position) {
+            throw LocationFailure("no position");
+        }
+        co_return *position;
+    }
+};
+
+// The host's file picker as the customer would answer it: each pick takes the
+// next prepared answer; without one the customer cancels.
+class ScriptedFileChooser final : public FileChooser {
+public:
+    std::deque<QStringList> answers;
+    std::vector<QString> labels;
+
+    QCoro::Task<QStringList> chooseFiles(QString filterLabel) override {
+        labels.push_back(filterLabel);
+        if (answers.empty()) {
+            co_return QStringList();
+        }
+        QStringList next = answers.front();
+        answers.pop_front();
+        co_return next;
+    }
+};
+
+}  // namespace orvek::test
