@@ -128,6 +128,8 @@ void readForm(const httplib::Request& request, const httplib::ContentReader& rea
         FUZZ_CHECK(error.status() == 400 || error.status() == 413 || error.status() == 415 ||
                    error.status() == 422);
     }
+    // Whatever the outcome, the form leaves no file behind.
+    FUZZ_CHECK(std::filesystem::is_empty(uploadFolder()));
 }
 
 MemoryServer& server() {

@@ -32,10 +32,20 @@ MultipartForm::MultipartForm(const httplib::Request& request, const httplib::Con
         std::stoull(request.get_header_value("Content-Length")) > maxBodyBytes) {
         throw HttpError(413, "Request body is too large");
     }
-    receive(reader, maxBodyBytes);
+    try {
+        receive(reader, maxBodyBytes);
+    } catch (...) {
+        // No destructor runs for a form that was never made.
+        removeFiles();
+        throw;
+    }
 }
 
 MultipartForm::~MultipartForm() {
+    removeFiles();
+}
+
+void MultipartForm::removeFiles() {
     for (const Part& part : parts_) {
         if (part.isFile) {
             std::error_code ignored;

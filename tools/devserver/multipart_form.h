@@ -45,6 +45,8 @@ private:
     };
 
     void receive(const httplib::ContentReader& reader, std::uint64_t maxBodyBytes);
+    // Those a store has not moved away.
+    void removeFiles();
 
     std::filesystem::path uploadFolder_;
     std::vector<Part> parts_;

@@ -107,6 +107,17 @@ TEST_F(LimitsTest, ABodyOverTheLimitIsRefusedAndNothingIsKept) {
     const auto refused = postFormWithToken(
         "/api/requests/service", serviceRequestForm(device.phone, {{"small.bin", "abc"}}), "");
     EXPECT_EQ(refused->status, 401);
+    // Read to its end, then refused for a field.
+    httplib::MultipartFormDataItems noAddress =
+        serviceRequestForm(device.phone, {{"small.bin", "abc"}});
+    std::erase_if(noAddress, [](const auto& part) { return part.name == "address"; });
+    EXPECT_EQ(postFormWithToken("/api/requests/service", noAddress, device.token)->status, 422);
+    const auto truncated =
+        requestServer()->Post("/api/requests/service", {{"X-Client-Token", device.token}},
+                              "--x\r\nContent-Disposition: form-data; name=\"attachments\"; "
+                              "filename=\"a.bin\"\r\n\r\nabc",
+                              "multipart/form-data; boundary=x");
+    EXPECT_EQ(truncated->status, 400);
 
     EXPECT_TRUE(adminState()["service_requests"].empty());
     const auto uploads = dataFolder() / "uploads";
