@@ -476,6 +476,13 @@ TEST(PushMessageReplyTest, ReadsIdsAsTheirTextFormAndKeepsAtMostAHundred) {
     EXPECT_EQ(read(R"({"messages": "none"})"), std::nullopt);
     EXPECT_EQ(read(R"({"other": 1})"), std::vector<AppPushMessage>{});
 
+    // The link as the server wrote it: spaces around it make it no link.
+    EXPECT_EQ(pushMessageLink(QStringLiteral("HTTPS://Orvek.kz/a")),
+              QUrl(QStringLiteral("https://orvek.kz/a")));
+    EXPECT_EQ(pushMessageLink(QStringLiteral(" https://orvek.kz/a")), std::nullopt);
+    EXPECT_EQ(pushMessageLink(QStringLiteral("https://orvek.kz/a ")), std::nullopt);
+    EXPECT_EQ(pushMessageLink(QStringLiteral("https:orvek.kz")), std::nullopt);
+
     nlohmann::json many = nlohmann::json::array();
     for (int id = 1; id <= 250; ++id) {
         many.push_back({{"id", id}});
