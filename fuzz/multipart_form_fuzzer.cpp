@@ -1,15 +1,21 @@
 // A multipart/form-data call to the development server: the request goes
-// through cpp-httplib's own reading of the request and its parts, then
-// through the fields the server's handlers read.
+// through cpp-httplib's own reading of the request and its parts, as the
+// server streams them (text in memory, files to disk), then through the
+// fields the server's handlers read.
 //
 // Input: the Content-Type value, a line feed, then the body.
 
 #include <httplib.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 #include "field_rules.h"
@@ -18,6 +24,8 @@
 #include "multipart_form.h"
 
 namespace {
+
+constexpr std::uint64_t kMaxBodyBytes = 1024 * 1024;
 
 using orvek::devserver::HttpError;
 using orvek::devserver::MultipartForm;
@@ -79,31 +87,49 @@ constexpr const char* kTextFields[] = {
 
 std::string_view servedBody;  // of the call being served
 
-void readForm(const httplib::Request& request) {
-    // Parts are cut out of the body as sent, never made up.
-    for (const auto& [name, part] : request.files) {
-        FUZZ_CHECK(servedBody.find(part.content) != std::string_view::npos);
-    }
+// Where the form puts its file parts; each form removes its own.
+const std::filesystem::path& uploadFolder() {
+    static const std::filesystem::path folder = [] {
+        char pattern[] = "/tmp/multipart-form-fuzzer-XXXXXX";
+        FUZZ_CHECK(::mkdtemp(pattern) != nullptr);
+        return std::filesystem::path(pattern);
+    }();
+    return folder;
+}
+
+std::string fileContent(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void readForm(const httplib::Request& request, const httplib::ContentReader& reader) {
     try {
-        const MultipartForm form(request);
+        const MultipartForm form(request, reader, uploadFolder(), kMaxBodyBytes);
         for (const char* name : kTextFields) {
             try {
                 const std::string text = form.optionalText(name);
                 FUZZ_CHECK(orvek::devserver::isUtf8(text));
+                // Parts are cut out of the body as sent, never made up.
+                FUZZ_CHECK(servedBody.find(text) != std::string_view::npos);
+                FUZZ_CHECK(text.size() <= orvek::devserver::kMaxTextFieldBytes);
                 const std::string required = form.requiredText(name);
                 FUZZ_CHECK(!required.empty() && required == orvek::devserver::trimmed(required));
             } catch (const HttpError& error) {
                 FUZZ_CHECK(error.status() == 422);
             }
         }
-        const auto files = form.files("attachments");
-        FUZZ_CHECK(files.size() == request.files.count("attachments"));
-        for (const auto& file : files) {
+        for (const auto& file : form.files("attachments")) {
             FUZZ_CHECK(orvek::devserver::isUtf8(file.name));
+            const std::string content = fileContent(file.path);
+            FUZZ_CHECK(content.size() == file.size);
+            FUZZ_CHECK(servedBody.find(content) != std::string_view::npos);
         }
     } catch (const HttpError& error) {
-        FUZZ_CHECK(error.status() == 415 || error.status() == 422);
+        FUZZ_CHECK(error.status() == 400 || error.status() == 413 || error.status() == 415 ||
+                   error.status() == 422);
     }
+    // Whatever the outcome, the form leaves no file behind.
+    FUZZ_CHECK(std::filesystem::is_empty(uploadFolder()));
 }
 
 MemoryServer& server() {
@@ -114,8 +140,9 @@ MemoryServer& server() {
             [](const httplib::Request&, httplib::Response&, std::exception_ptr) {
                 FUZZ_CHECK(!"an exception other than HttpError left the form reading");
             });
-        s->Post("/form", [](const httplib::Request& request, httplib::Response& response) {
-            readForm(request);
+        s->Post("/form", [](const httplib::Request& request, httplib::Response& response,
+                            const httplib::ContentReader& reader) {
+            readForm(request, reader);
             response.status = 204;
         });
         return s;

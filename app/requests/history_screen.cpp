@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "app_client_registration.h"
+#include "history_items.h"
 #include "material_icons.h"
 #include "orvek_theme.h"
 #include "request_history_card.h"
@@ -121,14 +122,9 @@ QCoro::Task<void> HistoryScreen::load(ClientProfile profile, quint64 generation)
         call.query.append(profile.phone);
         const nlohmann::json reply = co_await backend.callJson(backend.endpoints().requestHistory,
                                                                std::move(call), historyFailures());
-        if (!reply.is_array()) {
+        items = historyItemsFromReply(reply);
+        if (!items) {
             throw HistoryUnreadable{};
-        }
-        items.emplace();
-        for (const nlohmann::json& element : reply) {
-            if (element.is_object()) {
-                items->push_back(element);
-            }
         }
     } catch (const ClientRegistrationFailure& failure) {
         error = failure.message();

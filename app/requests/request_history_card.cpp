@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "json_decode.h"
+#include "history_items.h"
 #include "material_icons.h"
 #include "orvek_theme.h"
 
@@ -23,14 +23,6 @@ QLabel* line(const QString& text, const char* objectName, OrvekTheme::Text role,
     return label;
 }
 
-QString statusText(const nlohmann::json& item) {
-    const auto status = item.find("status");
-    if (status == item.end() || status->is_null()) {
-        return QStringLiteral("Отправлена");
-    }
-    return jsonTextForm(*status);
-}
-
 }  // namespace
 
 RequestHistoryCard::RequestHistoryCard(const nlohmann::json& item, QWidget* parent)
@@ -42,20 +34,18 @@ RequestHistoryCard::RequestHistoryCard(const nlohmann::json& item, QWidget* pare
                                           icon->devicePixelRatioF()));
     icon->setFixedSize(26, 26);
 
+    const HistoryCardText text = historyCardText(item);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);
-    lines->addWidget(line(QStringLiteral("№") + jsonMemberTextForm(item, "request_id"),
-                          "historyCardNumber", OrvekTheme::Text::bodyStrong));
-    lines->addWidget(line(jsonMemberTextForm(item, "created_at") + QStringLiteral(" · ") +
-                              jsonMemberTextForm(item, "source"),
-                          "historyCardMeta", OrvekTheme::Text::caption, OrvekTheme::mutedText));
+    lines->addWidget(line(text.number, "historyCardNumber", OrvekTheme::Text::bodyStrong));
     lines->addWidget(
-        line(jsonMemberTextForm(item, "problem"), "historyCardProblem", OrvekTheme::Text::body));
-    lines->addWidget(line(jsonMemberTextForm(item, "address"), "historyCardAddress",
-                          OrvekTheme::Text::caption, OrvekTheme::mutedText));
+        line(text.meta, "historyCardMeta", OrvekTheme::Text::caption, OrvekTheme::mutedText));
+    lines->addWidget(line(text.problem, "historyCardProblem", OrvekTheme::Text::body));
+    lines->addWidget(
+        line(text.address, "historyCardAddress", OrvekTheme::Text::caption, OrvekTheme::mutedText));
 
-    QLabel* chip = line(statusText(item), "historyCardStatus", OrvekTheme::Text::caption,
-                        OrvekTheme::accentLight);
+    QLabel* chip =
+        line(text.status, "historyCardStatus", OrvekTheme::Text::caption, OrvekTheme::accentLight);
     chip->setWordWrap(false);
     chip->setContentsMargins(10, 4, 10, 4);
     chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; }")

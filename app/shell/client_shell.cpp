@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "app_client_registration.h"
 #include "centred_box.h"
@@ -15,6 +16,8 @@
 #include "profile_screen.h"
 #include "profile_storage.h"
 #include "progress_notice.h"
+#include "push_message_queue.h"
+#include "push_poller.h"
 #include "required_update_gate.h"
 #include "service_request_screen.h"
 #include "shell_pages.h"
@@ -30,7 +33,15 @@ Q_LOGGING_CATEGORY(lcShell, "orvek.shell")
 namespace orvek {
 
 ClientShell::ClientShell(Services services, ClientShellTimings timings, QWidget* parent)
-    : QWidget(parent), services_(std::move(services)), timings_(timings) {
+    : QWidget(parent),
+      services_(std::move(services)),
+      timings_(timings),
+      pushPoller_(new PushPoller(
+          {services_.preferences, services_.identity, services_.registration, services_.backend,
+           services_.tasks},
+          timings_.pushPollInterval, [this] { return state_.profile; },
+          [this](AppPushMessage message) { return showPushMessage(std::move(message)); }, this)),
+      pushMessages_(new PushMessageQueue(this, services_.urls, timings_.pushMessageShownFor)) {
     setObjectName(QStringLiteral("clientShell"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -58,6 +69,7 @@ ClientShell::~ClientShell() {
 
 void ClientShell::dispose() {
     updateTimer_.stop();
+    pushPoller_->stop();
     services_.windowChannel.setCallHandler({});
 }
 
@@ -140,6 +152,7 @@ QCoro::Task<void> ClientShell::initializeSecureIdentity() {
     }
     // The work that needs the identity starts here: push polling and the
     // background registration.
+    startPushPolling();
     if (state_.profile.isNonEmpty()) {
         registerInBackground();
     }
@@ -152,6 +165,29 @@ void ClientShell::retrySecureIdentity() {
 
 void ClientShell::registerInBackground() {
     services_.tasks.start(services_.registration.registerAppClient(state_.profile));
+}
+
+void ClientShell::startPushPolling() {
+    pushPoller_->start();
+}
+
+void ClientShell::stopPushPolling() {
+    pushPoller_->stop();
+}
+
+QCoro::Task<bool> ClientShell::showPushMessage(AppPushMessage message) {
+    QPointer<ClientShell> self(this);
+    const engine::MethodReply reply =
+        co_await services_.windowChannel.invoke(QStringLiteral("showMainWindow"), {});
+    if (reply.kind != engine::MethodReply::Kind::success) {
+        // Its id stays unstored, so a later poll shows it again.
+        throw std::runtime_error("the host did not raise the window");
+    }
+    if (!self) {
+        co_return false;
+    }
+    pushMessages_->enqueue(std::move(message));
+    co_return true;
 }
 
 void ClientShell::startUpdatePolling() {
@@ -183,6 +219,7 @@ QCoro::Task<void> ClientShell::checkForUpdates(bool manual) {
     if (outcome.requiredUpdate) {
         // Never cleared again: a later check may only put a newer build here.
         state_.requiredUpdate = outcome.requiredUpdate;
+        stopPushPolling();
     } else if (manual) {
         showUpdateStatus(outcome.manualText());
     }
@@ -241,6 +278,8 @@ void ClientShell::build() {
         // Now rather than on the next turn of the event loop, which would
         // leave one frame without a screen.
         view_->show();
+        // A push message stays over whichever screen comes.
+        pushMessages_->raise();
         emit screenShown(screen);
     }
     if (sideNav_ != nullptr) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app_push_message.h"
 #include "client_shell_state.h"
 #include "client_shell_timings.h"
 #include "standard_method_codec.h"
@@ -16,6 +17,8 @@ class AppClientRegistration;
 class LocalIdentity;
 struct CompanyInfo;
 class PreferenceStore;
+class PushMessageQueue;
+class PushPoller;
 class ServiceBackend;
 struct ServiceRequestFacilities;
 class SideNav;
@@ -33,6 +36,10 @@ class WindowChannel;
 //        +--required update--> required update    +--failure--> identity failed
 //                                    ^                          | "Повторить"
 //   work --a check finds a required--+      identity in progress <+
+//
+// Push messages are polled from the end of the identity step until a
+// required update is found or the shell goes; each is shown in a bar at the
+// bottom of the window, one after another.
 //
 // Startup: the window-command handler is installed and the profile load
 // started at construction; the update poller and the startup checks start
@@ -78,6 +85,9 @@ public:
     // and leaves the shell's profile as it was.
     QCoro::Task<void> saveProfile(ClientProfile profile);
 
+    // Ends the push polling for good in this run: a required update was found.
+    void stopPushPolling();
+
 signals:
     void profileChanged(const orvek::ClientProfile& profile);
     // Another full-window screen has replaced the one shown.
@@ -93,6 +103,11 @@ private:
     // Not awaited; registration drops its own failures.
     void registerInBackground();
     void startUpdatePolling();
+    // One poll at once, then one every push poll interval.
+    void startPushPolling();
+    // Raises the window and queues the message's bar: true once queued,
+    // false when the shell is gone; throws when the host did not raise it.
+    QCoro::Task<bool> showPushMessage(AppPushMessage message);
     // Never throws. A check already running, or one without manual, shows
     // nothing of its own.
     QCoro::Task<void> checkForUpdates(bool manual);
@@ -113,6 +128,8 @@ private:
     ClientShellTimings timings_;
     ClientShellState state_;
     QTimer updateTimer_;
+    PushPoller* pushPoller_;
+    PushMessageQueue* pushMessages_;
 
     QWidget* view_ = nullptr;
     ShellScreen viewScreen_ = ShellScreen::startupCheck;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace orvek::devserver {
 
 // Rules for values the client sends, as the company's server checks them.
+
+// The longest text field the server takes, in bytes; longer ones get 413.
+inline constexpr std::size_t kMaxTextFieldBytes = 64 * 1024;
 
 // 6 to 12 ASCII digits, not zeros only.
 bool isRustDeskId(const std::string& text);

@@ -31,6 +31,10 @@ const nlohmann::json* JsonFields::member(const std::string& key) const {
     if (found == object_.end() || found->is_null()) {
         return nullptr;
     }
+    if (found->is_string() && found->get_ref<const std::string&>().size() > kMaxTextFieldBytes) {
+        throw HttpError(
+            413, "\"" + key + "\" is longer than " + std::to_string(kMaxTextFieldBytes) + " bytes");
+    }
     return &*found;
 }
 

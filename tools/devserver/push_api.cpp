@@ -33,16 +33,17 @@ void PushApi::install(Router& router) {
 }
 
 void PushApi::listMessages(const httplib::Request& request, httplib::Response& response) const {
-    ClientAuth::requireToken(request);
+    // The caller first: a wrong token learns nothing about the fields.
+    const std::string deviceId = trimmed(request.get_param_value("device_id"));
+    if (deviceId.empty()) {
+        auth_.byToken(request);
+        throw HttpError(422, "\"device_id\" is required");
+    }
+    auth_.byDevice(request, deviceId);
     if (request.get_param_value("target") != "windows_client") {
         throw HttpError(422, "\"target\" must be \"windows_client\"");
     }
-    const std::string deviceId = trimmed(request.get_param_value("device_id"));
-    if (deviceId.empty()) {
-        throw HttpError(422, "\"device_id\" is required");
-    }
     const std::int64_t afterId = readAfterId(request);
-    auth_.byDevice(request, deviceId);
 
     nlohmann::ordered_json messages = nlohmann::ordered_json::array();
     for (const PushMessage& message : store_.pushMessagesAfter(deviceId, afterId)) {

@@ -70,14 +70,21 @@ void RegistrationApi::registerClient(const httplib::Request& request, httplib::R
     const std::string token = ClientAuth::requireToken(request);
     const nlohmann::json body = parseJsonObject(request.body);
     const JsonFields fields(body);
+    // The token first, by the binding of the device it names: a wrong token
+    // learns nothing about the other fields.
+    const std::string deviceId = fields.requiredText("device_id");
+    if (fields.optionalText("client_token") != token) {
+        throw HttpError(401, "client token differs from the X-Client-Token header");
+    }
+    if (const RegistrationOutcome binding = store_.tokenBinding(deviceId, token);
+        binding != RegistrationOutcome::accepted) {
+        store_.recordRefusedRegistration(deviceId, token, binding);
+        return replyRefusal(response, binding);
+    }
     if (fields.requiredText("target") != "windows_client") {
         throw HttpError(422, "\"target\" must be \"windows_client\"");
     }
-    const std::string deviceId = fields.requiredText("device_id");
     const ClientDetails details = readDetails(fields);
-    if (fields.requiredText("client_token") != token) {
-        throw HttpError(401, "client token differs from the X-Client-Token header");
-    }
     if (token.size() < kMinimumTokenLength) {
         throw HttpError(422, "client token is too short");
     }

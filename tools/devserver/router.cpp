@@ -35,7 +35,7 @@ std::string errorText(int status) {
 }  // namespace
 
 Router::Router(std::string name, std::size_t maxBodyBytes, FailurePlan* failures)
-    : name_(std::move(name)), failures_(failures) {
+    : name_(std::move(name)), maxBodyBytes_(maxBodyBytes), failures_(failures) {
     server_.set_payload_max_length(maxBodyBytes);
     // httplib's default adds SO_REUSEPORT, which would let a second server
     // share a busy port instead of failing to start.
@@ -83,19 +83,69 @@ void Router::remember(const std::string& path, const std::string& method) {
     }
 }
 
+void Router::postStreamed(const std::string& path, StreamedHandler handler) {
+    remember(path, "POST");
+    server_.Post(path, [this, path, handler = std::move(handler)](
+                           const httplib::Request& request, httplib::Response& response,
+                           const httplib::ContentReader& reader) {
+        bool consumed = false;
+        const httplib::ContentReader tracked(
+            [&](httplib::ContentReceiver receiver) {
+                consumed = true;
+                return reader(std::move(receiver));
+            },
+            [&](httplib::MultipartContentHeader header, httplib::ContentReceiver receiver) {
+                consumed = true;
+                return reader(std::move(header), std::move(receiver));
+            });
+        const auto drain = [&] {
+            if (consumed) {
+                return;
+            }
+            consumed = true;
+            const auto discard = [](const char*, std::size_t) { return true; };
+            if (request.is_multipart_form_data()) {
+                reader([](const httplib::MultipartFormData&) { return true; }, discard);
+            } else {
+                reader(discard);
+            }
+        };
+        if (answerPlannedFailure(path, response)) {
+            drain();
+            return;
+        }
+        try {
+            handler(request, response, tracked);
+        } catch (const HttpError& error) {
+            drain();
+            replyDetail(response, error.status(), error.what());
+        }
+        drain();
+    });
+}
+
+bool Router::answerPlannedFailure(const std::string& path, httplib::Response& response) {
+    if (failures_ == nullptr) {
+        return false;
+    }
+    const auto failure = failures_->take(path);
+    if (!failure) {
+        return false;
+    }
+    if (failure->detail.empty()) {
+        response.status = failure->status;
+        response.set_content("planned failure", "text/plain");
+    } else {
+        replyDetail(response, failure->status, failure->detail);
+    }
+    return true;
+}
+
 Router::Handler Router::guarded(const std::string& path, Handler handler) {
     return [this, path, handler = std::move(handler)](const httplib::Request& request,
                                                       httplib::Response& response) {
-        if (failures_ != nullptr) {
-            if (const auto failure = failures_->take(path)) {
-                if (failure->detail.empty()) {
-                    response.status = failure->status;
-                    response.set_content("planned failure", "text/plain");
-                } else {
-                    replyDetail(response, failure->status, failure->detail);
-                }
-                return;
-            }
+        if (answerPlannedFailure(path, response)) {
+            return;
         }
         try {
             handler(request, response);

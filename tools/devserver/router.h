@@ -20,23 +20,34 @@ namespace orvek::devserver {
 class Router {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    // Reads the body itself, as it arrives.
+    using StreamedHandler = std::function<void(const httplib::Request&, httplib::Response&,
+                                               const httplib::ContentReader&)>;
 
     // failures may be null: the origin then has no planned failures.
     Router(std::string name, std::size_t maxBodyBytes, FailurePlan* failures);
 
     void get(const std::string& path, Handler handler);
     void post(const std::string& path, Handler handler);
+    // A POST whose handler reads the body; whatever it leaves unread is read
+    // and dropped before the answer, also on a refusal, so that the
+    // connection stays in step.
+    void postStreamed(const std::string& path, StreamedHandler handler);
 
     httplib::Server& server() { return server_; }
+    std::size_t maxBodyBytes() const { return maxBodyBytes_; }
 
 private:
     Handler guarded(const std::string& path, Handler handler);
+    // A planned failure's answer, if one is due.
+    bool answerPlannedFailure(const std::string& path, httplib::Response& response);
     void remember(const std::string& path, const std::string& method);
     httplib::Server::HandlerResponse completeError(const httplib::Request& request,
                                                    httplib::Response& response) const;
     void log(const httplib::Request& request, const httplib::Response& response) const;
 
     std::string name_;
+    std::size_t maxBodyBytes_;
     FailurePlan* failures_;
     httplib::Server server_;
     // Filled before the server starts, only read afterwards.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -65,10 +66,11 @@ struct ServiceRequest {
     std::vector<Attachment> attachments;
 };
 
-// An attachment as received, before it is stored.
+// An attachment as received, in a file of the upload folder until it is stored.
 struct UploadedFile {
     std::string name;
-    std::string content;
+    std::filesystem::path path;
+    std::uint64_t size = 0;
 };
 
 struct PushMessage {

@@ -25,19 +25,22 @@ nlohmann::ordered_json historyEntry(const ServiceRequest& request) {
 }  // namespace
 
 void ServiceRequestApi::install(Router& router) {
-    router.post("/api/requests/service",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                    submit(request, response);
-                });
+    maxBodyBytes_ = router.maxBodyBytes();
+    router.postStreamed(
+        "/api/requests/service",
+        [this](const httplib::Request& request, httplib::Response& response,
+               const httplib::ContentReader& reader) { submit(request, response, reader); });
     router.get("/api/requests/history",
                [this](const httplib::Request& request, httplib::Response& response) {
                    history(request, response);
                });
 }
 
-void ServiceRequestApi::submit(const httplib::Request& request, httplib::Response& response) {
+void ServiceRequestApi::submit(const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& reader) {
+    // Who calls is known before a byte of the body is read.
     const Client client = auth_.byToken(request);
-    const MultipartForm form(request);
+    const MultipartForm form(request, reader, store_.uploadFolder(), maxBodyBytes_);
     ServiceRequest draft;
     draft.deviceId = client.deviceId;
     draft.name = trimmed(form.optionalText("name"));

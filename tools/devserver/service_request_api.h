@@ -17,11 +17,13 @@ public:
     void install(Router& router);
 
 private:
-    void submit(const httplib::Request& request, httplib::Response& response);
+    void submit(const httplib::Request& request, httplib::Response& response,
+                const httplib::ContentReader& reader);
     void history(const httplib::Request& request, httplib::Response& response) const;
 
     Store& store_;
     const ClientAuth& auth_;
+    std::size_t maxBodyBytes_ = 0;
 };
 
 }  // namespace orvek::devserver

@@ -88,6 +88,8 @@ RegistrationOutcome judgeRegistration(const ServerState& state, const std::strin
 
 Store::Store(std::filesystem::path dataFolder) : dataFolder_(std::move(dataFolder)) {
     std::filesystem::create_directories(dataFolder_);
+    // Uploads of calls that never ended.
+    std::filesystem::remove_all(uploadFolder());
     const std::filesystem::path stateFile = dataFolder_ / kStateFileName;
     if (!std::filesystem::exists(stateFile)) {
         return;
@@ -139,6 +141,37 @@ RegistrationResult Store::registerClient(const std::string& deviceId, const std:
     });
 }
 
+RegistrationOutcome Store::tokenBinding(const std::string& deviceId,
+                                        const std::string& token) const {
+    const std::string digest = tokenDigest(token);
+    std::lock_guard lock(mutex_);
+    const Client* client =
+        findIf(state_.clients, [&](const Client& c) { return c.deviceId == deviceId; });
+    if (client == nullptr) {
+        return clientWithDigest(state_, digest) == nullptr ? RegistrationOutcome::accepted
+                                                           : RegistrationOutcome::tokenTaken;
+    }
+    if (client->tokenDigest != digest) {
+        return RegistrationOutcome::tokenMismatch;
+    }
+    return client->revoked ? RegistrationOutcome::revoked : RegistrationOutcome::accepted;
+}
+
+void Store::recordRefusedRegistration(const std::string& deviceId, const std::string& token,
+                                      RegistrationOutcome outcome) {
+    const std::string fingerprint = tokenFingerprint(token);
+    const std::string now = utcTimestamp();
+    std::lock_guard lock(mutex_);
+    commit([&](ServerState& state) {
+        // The details were never read: the caller was refused first.
+        state.registrations.push_back({now, deviceId, outcomeName(outcome), fingerprint, {}});
+        if (state.registrations.size() > kRegistrationLogLimit) {
+            state.registrations.erase(state.registrations.begin());
+        }
+        return 0;
+    });
+}
+
 std::optional<Client> Store::clientByToken(const std::string& token) const {
     const std::string digest = tokenDigest(token);
     std::lock_guard lock(mutex_);
@@ -176,13 +209,15 @@ ServiceRequest Store::addServiceRequest(ServiceRequest request,
     request.status = kNewRequestStatus;
     // Files are named by position: the client's file name is only a label. A
     // failed commit leaves them behind, and the next request overwrites them.
+    // They are moved, not copied: the upload folder is in the data folder.
     for (std::size_t index = 0; index < files.size(); ++index) {
         const std::filesystem::path relative = std::filesystem::path(kAttachmentFolder) /
                                                std::to_string(request.requestId) /
                                                std::to_string(index + 1);
-        writeFileAtomically(dataFolder_ / relative, files[index].content);
+        std::filesystem::create_directories((dataFolder_ / relative).parent_path());
+        std::filesystem::rename(files[index].path, dataFolder_ / relative);
         request.attachments.push_back(
-            {files[index].name, files[index].content.size(), relative.generic_string()});
+            {files[index].name, files[index].size, relative.generic_string()});
     }
     return commit([&](ServerState& state) {
         state.serviceRequests.push_back(request);

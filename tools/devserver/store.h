@@ -40,8 +40,17 @@ public:
     // Loads the state of an earlier run, if the folder has one.
     explicit Store(std::filesystem::path dataFolder);
 
+    // Where attachments arrive before they are stored; emptied at the start.
+    std::filesystem::path uploadFolder() const { return dataFolder_ / "uploads"; }
+
     RegistrationResult registerClient(const std::string& deviceId, const std::string& token,
                                       const ClientDetails& details);
+    // Whether the token may register as the device, judged by the binding
+    // alone: accepted, tokenTaken, tokenMismatch or revoked.
+    RegistrationOutcome tokenBinding(const std::string& deviceId, const std::string& token) const;
+    // Logs a registration that tokenBinding() refused.
+    void recordRefusedRegistration(const std::string& deviceId, const std::string& token,
+                                   RegistrationOutcome outcome);
     // The device bound to the token.
     std::optional<Client> clientByToken(const std::string& token) const;
     // The named device, when the token is the one bound to it.
@@ -51,6 +60,7 @@ public:
     std::vector<PushMessage> pushMessagesAfter(const std::string& deviceId,
                                                std::int64_t afterId) const;
 
+    // Moves the uploaded files into the request's attachment folder.
     ServiceRequest addServiceRequest(ServiceRequest request,
                                      const std::vector<UploadedFile>& files);
     // Newest first.

@@ -50,10 +50,12 @@ void SupportApi::install(Router& router) {
                [this](const httplib::Request& request, httplib::Response& response) {
                    rustDeskReady(request, response);
                });
-    router.post("/api/support/request",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                    requestSupport(request, response);
-                });
+    maxBodyBytes_ = router.maxBodyBytes();
+    router.postStreamed("/api/support/request",
+                        [this](const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& reader) {
+                            requestSupport(request, response, reader);
+                        });
 }
 
 void SupportApi::rustDeskReady(const httplib::Request& request, httplib::Response& response) const {
@@ -67,9 +69,11 @@ void SupportApi::rustDeskReady(const httplib::Request& request, httplib::Respons
         {{"rustdesk_id", rustDeskId}, {"registered", store_.isRustDeskIdRegistered(rustDeskId)}});
 }
 
-void SupportApi::requestSupport(const httplib::Request& request, httplib::Response& response) {
+void SupportApi::requestSupport(const httplib::Request& request, httplib::Response& response,
+                                const httplib::ContentReader& reader) {
     const Client client = auth_.byToken(request);
-    SupportRequest draft = readSupportRequest(MultipartForm(request));
+    SupportRequest draft =
+        readSupportRequest(MultipartForm(request, reader, store_.uploadFolder(), maxBodyBytes_));
     if (!store_.isRustDeskIdRegistered(draft.rustDeskId)) {
         throw HttpError(409, kUnconfirmedIdDetail);
     }

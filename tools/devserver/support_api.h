@@ -20,10 +20,12 @@ public:
 
 private:
     void rustDeskReady(const httplib::Request& request, httplib::Response& response) const;
-    void requestSupport(const httplib::Request& request, httplib::Response& response);
+    void requestSupport(const httplib::Request& request, httplib::Response& response,
+                        const httplib::ContentReader& reader);
 
     Store& store_;
     const ClientAuth& auth_;
+    std::size_t maxBodyBytes_ = 0;
 };
 
 }  // namespace orvek::devserver

@@ -554,22 +554,26 @@ std::vector<nlohmann::json> registrationsWhenDone(const test::LoopbackServer& se
 TEST_F(ClientShellTest, ACompanyOnlyProfileIsRegisteredOnceAtStartAndAfterEverySave) {
     writePrefs(R"({"company": "ИП Касымов"})");
     startWorking();
-    auto bodies = registrationsWhenDone(server_, *tasks_, 1);
-    ASSERT_EQ(bodies.size(), 1u) << "the identity starts it, the earlier profile load does not";
-    EXPECT_EQ(bodies[0]["company"], "ИП Касымов");
-    EXPECT_EQ(bodies[0]["phone"], "");
-    EXPECT_EQ(bodies[0]["name"], "");
+    // The identity step starts one and the first push poll another; the
+    // earlier profile load does not.
+    auto bodies = registrationsWhenDone(server_, *tasks_, 2);
+    ASSERT_EQ(bodies.size(), 2u);
+    for (const auto& body : bodies) {
+        EXPECT_EQ(body["company"], "ИП Касымов");
+        EXPECT_EQ(body["phone"], "");
+        EXPECT_EQ(body["name"], "");
+    }
 
     EXPECT_EQ(save(*shell_, {"87011234567", " Алия ", "Ахметова", ""}), nullptr);
-    bodies = registrationsWhenDone(server_, *tasks_, 2);
-    ASSERT_EQ(bodies.size(), 2u) << "every save registers";
-    EXPECT_EQ(bodies[1]["phone"], "+77011234567");
-    EXPECT_EQ(bodies[1]["name"], "Алия Ахметова");
+    bodies = registrationsWhenDone(server_, *tasks_, 3);
+    ASSERT_EQ(bodies.size(), 3u) << "every save registers";
+    EXPECT_EQ(bodies[2]["phone"], "+77011234567");
+    EXPECT_EQ(bodies[2]["name"], "Алия Ахметова");
 
     EXPECT_EQ(save(*shell_, {}), nullptr);
-    bodies = registrationsWhenDone(server_, *tasks_, 3);
-    ASSERT_EQ(bodies.size(), 3u) << "a blank profile too";
-    EXPECT_EQ(bodies[2]["company"], "");
+    bodies = registrationsWhenDone(server_, *tasks_, 4);
+    ASSERT_EQ(bodies.size(), 4u) << "a blank profile too";
+    EXPECT_EQ(bodies[3]["company"], "");
 }
 
 TEST_F(ClientShellTest, ABlankProfileIsNotRegisteredAtStart) {

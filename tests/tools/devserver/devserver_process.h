@@ -44,6 +44,7 @@ public:
     int requestPort() const { return requestPort_; }
     int websitePort() const { return websitePort_; }
     int adminPort() const { return adminPort_; }
+    pid_t pid() const { return pid_; }
 
     // Asks it to stop (SIGTERM) and waits; the exit code, -1 for a crash.
     int stop();

@@ -1,0 +1,43 @@
+// The request history reply, from its bytes to the texts of its cards.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_check.h"
+#include "history_items.h"
+#include "json_decode.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const std::optional<nlohmann::json> reply = orvek::decodeJson(bytes);
+    if (!reply) {
+        return 0;
+    }
+    const auto items = orvek::historyItemsFromReply(*reply);
+    // A list is read, anything else refused; its objects are kept in order.
+    FUZZ_CHECK(items.has_value() == reply->is_array());
+    if (!items) {
+        return 0;
+    }
+    std::size_t next = 0;
+    for (const nlohmann::json& element : *reply) {
+        if (element.is_object()) {
+            FUZZ_CHECK(next < items->size() && (*items)[next] == element);
+            ++next;
+        }
+    }
+    FUZZ_CHECK(next == items->size());
+
+    for (const nlohmann::json& item : *items) {
+        const orvek::HistoryCardText text = orvek::historyCardText(item);
+        FUZZ_CHECK(text.number.startsWith(QStringLiteral("№")));
+        FUZZ_CHECK(text.meta.contains(QStringLiteral(" · ")));
+        const auto status = item.find("status");
+        if (status == item.end() || status->is_null()) {
+            FUZZ_CHECK(text.status == QStringLiteral("Отправлена"));
+        } else if (status->is_string()) {
+            FUZZ_CHECK(text.status.toStdString() == status->get_ref<const std::string&>());
+        }
+    }
+    return 0;
+}
