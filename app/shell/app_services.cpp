@@ -17,6 +17,7 @@
 #include "service_backend.h"
 #include "task_scope.h"
 #include "update_check.h"
+#include "update_control_transport.h"
 
 Q_LOGGING_CATEGORY(lcServices, "orvek.services")
 
@@ -44,7 +45,8 @@ struct AppServices::Parts {
           urls(urlLauncher, tasks),
           company(companyInfo(backend, settings)),
           powerShell(launcher, environment),
-          updateCheck(backend, powerShell, settings.releasePublicKeyXml) {
+          updateCheck(backend, powerShell, settings.releasePublicKeyXml),
+          updateHelperSha256(settings.updateHelperSha256) {
         QObject::connect(&tasks, &TaskScope::closing, [this] {
             windowChannel.close();
             http.close();
@@ -67,6 +69,7 @@ struct AppServices::Parts {
     CompanyInfo company;
     PowerShellRunner powerShell;
     UpdateCheck updateCheck;
+    QString updateHelperSha256;
 };
 
 AppServices::AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
@@ -84,10 +87,21 @@ AppServices::~AppServices() {
 
 ClientShell::Services AppServices::shellServices(
     std::function<void(std::function<void()>)> addPostFrameCallback) {
-    return {*parts_->preferences, parts_->windowChannel, std::move(addPostFrameCallback),
-            parts_->identity,     parts_->registration,  parts_->backend,
-            parts_->tasks,        parts_->urls,          parts_->company,
-            parts_->updateCheck};
+    return {*parts_->preferences,
+            parts_->windowChannel,
+            std::move(addPostFrameCallback),
+            parts_->identity,
+            parts_->registration,
+            parts_->backend,
+            parts_->tasks,
+            parts_->urls,
+            parts_->company,
+            parts_->updateCheck,
+            [parts = parts_.get()] {
+                return std::make_unique<WindowsUpdateControlTransport>(
+                    parts->launcher, parts->environment, parts->updateHelperSha256,
+                    WindowsUpdateControlTransport::runningExecutable());
+            }};
 }
 
 }  // namespace orvek

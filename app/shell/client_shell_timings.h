@@ -2,11 +2,14 @@
 
 #include <chrono>
 
+#include "in_app_update.h"
+
 namespace orvek {
 
 // The shell's periodic work, with the product's values; tests pass shorter ones.
 struct ClientShellTimings {
     std::chrono::milliseconds updatePollInterval = std::chrono::seconds(1800);
+    UpdateControllerTimings updateController;
 };
 
 }  // namespace orvek
