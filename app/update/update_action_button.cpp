@@ -19,6 +19,20 @@ void UpdateActionButton::setState(const QString& label, bool busy, Action action
     spinner_->move(iconRect().center() - spinner_->rect().center());
 }
 
+QSize UpdateActionButton::sizeHint() const {
+    // Padding on both sides, the icon and the gap, as the button draws them.
+    constexpr int kChrome = 2 * 20 + 20 + 10;
+    constexpr int kSlack = 16;
+    QSize hint = OrvekButton::sizeHint();
+    for (const char16_t* label : {u"Обновить", u"Обновление выполняется…", u"Проверить состояние",
+                                  u"Обновление установлено", u"Повторить"}) {
+        hint.setWidth(
+            qMax(hint.width(),
+                 kChrome + kSlack + fontMetrics().horizontalAdvance(QString::fromUtf16(label))));
+    }
+    return hint;
+}
+
 void UpdateActionButton::resizeEvent(QResizeEvent* event) {
     OrvekButton::resizeEvent(event);
     spinner_->move(iconRect().center() - spinner_->rect().center());

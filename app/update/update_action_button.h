@@ -18,6 +18,10 @@ public:
     void setState(const QString& label, bool busy, Action action);
     bool isBusy() const { return busy_; }
 
+    // Wide enough for the longest label of any phase, so the button keeps
+    // its size as the update goes on.
+    QSize sizeHint() const override;
+
 protected:
     bool drawsIcon() const override { return !busy_; }
     void resizeEvent(QResizeEvent* event) override;

@@ -71,6 +71,10 @@ UpdateProgressControls::UpdateProgressControls(InAppUpdateController& controller
     bar_->setObjectName(QStringLiteral("updateProgressBar"));
     bar_->setTextVisible(false);
     bar_->setFixedHeight(8);
+    bar_->setStyleSheet(
+        QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
+                       "QProgressBar::chunk { background: %2; border-radius: 4px; }")
+            .arg(OrvekTheme::field.name(), OrvekTheme::accent.name()));
     bar_->setAccessibleName(QStringLiteral("Ход обновления"));
     note_->setObjectName(QStringLiteral("updateRestartNote"));
     note_->setAlignment(Qt::AlignCenter);

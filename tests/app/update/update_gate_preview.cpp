@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QVBoxLayout>
 #include <cstdio>
 
 #include "in_app_update.h"
@@ -29,12 +30,18 @@ int main(int argc, char** argv) {
     const QDir out(app.arguments().at(1));
     QDir().mkpath(out.path());
     const QSize window(1280, 720);
+    // As in the program: the theme is on the window before a screen comes.
+    QWidget root;
+    OrvekTheme::apply(&root);
+    auto* layout = new QVBoxLayout(&root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    root.resize(window);
+    root.show();
     const auto save = [&](QWidget* page, const char* name) {
-        OrvekTheme::apply(page);
-        page->resize(window);
+        layout->addWidget(page);
         page->show();
         QApplication::processEvents();
-        const bool saved = page->grab().save(out.filePath(QString::fromLatin1(name)));
+        const bool saved = root.grab().save(out.filePath(QString::fromLatin1(name)));
         std::printf("%s %s\n", saved ? "saved" : "could not save", name);
         delete page;
     };
