@@ -55,6 +55,16 @@ set(ORVEK_RELEASE_PUBLIC_KEY_FILE "" CACHE FILEPATH
     "File holding the release public key as an RSAKeyValue XML text")
 set(ORVEK_UPDATE_HELPER_SHA256 "" CACHE STRING
     "Expected SHA-256 (hex) of the installation's update helper")
+# A development build expects the stand-in update helper that make-tree
+# installs, unless it is given another digest; a change of that file
+# configures again.
+if(ORVEK_DEVELOPMENT AND "$CACHE{ORVEK_UPDATE_HELPER_SHA256}" STREQUAL "")
+    set(_orvek_stand_in_helper "${CMAKE_SOURCE_DIR}/tools/winstubs/OrvekUpdateControl.ps1")
+    file(SHA256 "${_orvek_stand_in_helper}" ORVEK_UPDATE_HELPER_SHA256)
+    string(TOUPPER "${ORVEK_UPDATE_HELPER_SHA256}" ORVEK_UPDATE_HELPER_SHA256)
+    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 "${_orvek_stand_in_helper}")
+endif()
 orvek_setting(ORVEK_NOMINATIM_BASE "${_orvek_nominatim_default}"
     "Base address of the reverse-geocoding service (https:// in a release build)")
 set(ORVEK_2GIS_LOCATION_BASE "https://2gis.kz/geo/" CACHE STRING

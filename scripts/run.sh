@@ -11,13 +11,19 @@ cmake --build --preset dev -j "$(nproc)"
 tree=build/winroot
 mapfile -t tree_env < <(tools/winstubs/make-tree "$tree")
 
-build/bin/orvek-devserver --data build/devserver-data &
+# Published releases are signed with this build's development key.
+build/bin/orvek-devserver --data build/devserver-data --release-key build/devkeys/release-dev.pem &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 
+# Installed in the tree when make-tree puts it there: only a client run from
+# its installed place may drive the update helper.
+program="$tree/Program Files/ORVEK Service/ORVEK_Service.exe"
+[ -x "$program" ] || program=build/bin/ORVEK_Service
+
 if [ -n "${DISPLAY:-}" ]; then
-    env "${tree_env[@]}" build/bin/ORVEK_Service "$@"
+    env "${tree_env[@]}" "$program" "$@"
 else
     echo "No display: running under Xvfb (use scripts/screenshot.sh to see it)."
-    env "${tree_env[@]}" xvfb-run -a build/bin/ORVEK_Service "$@"
+    env "${tree_env[@]}" xvfb-run -a "$program" "$@"
 fi

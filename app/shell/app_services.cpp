@@ -22,6 +22,7 @@
 #include "service_request_screen.h"
 #include "task_scope.h"
 #include "update_check.h"
+#include "update_control_transport.h"
 
 Q_LOGGING_CATEGORY(lcServices, "orvek.services")
 
@@ -73,7 +74,8 @@ struct AppServices::Parts {
           location(QtLocation::sourceFor(environment)),
           geocoder(http, settings.nominatimBase),
           requestFacilities{location, files, geocoder, settings.shopAddress,
-                            settings.twoGisLocationBase} {
+                            settings.twoGisLocationBase},
+          updateHelperSha256(settings.updateHelperSha256) {
         QObject::connect(&tasks, &TaskScope::closing, [this] {
             windowChannel.close();
             http.close();
@@ -101,6 +103,7 @@ struct AppServices::Parts {
     QtLocation location;
     ReverseGeocoder geocoder;
     ServiceRequestFacilities requestFacilities;
+    QString updateHelperSha256;
 };
 
 AppServices::AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
@@ -130,7 +133,12 @@ ClientShell::Services AppServices::shellServices(
             parts_->urls,
             parts_->company,
             parts_->updateCheck,
-            parts_->requestFacilities};
+            parts_->requestFacilities,
+            [parts = parts_.get()] {
+                return std::make_unique<WindowsUpdateControlTransport>(
+                    parts->launcher, parts->environment, parts->updateHelperSha256,
+                    WindowsUpdateControlTransport::runningExecutable());
+            }};
 }
 
 }  // namespace orvek

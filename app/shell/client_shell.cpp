@@ -9,6 +9,7 @@
 #include "centred_box.h"
 #include "history_screen.h"
 #include "identity_failed_card.h"
+#include "in_app_update.h"
 #include "kz_phone.h"
 #include "local_identity.h"
 #include "local_identity_failure.h"
@@ -26,6 +27,7 @@
 #include "task_scope.h"
 #include "update_check.h"
 #include "update_gate.h"
+#include "update_progress_view.h"
 #include "window_channel.h"
 
 Q_LOGGING_CATEGORY(lcShell, "orvek.shell")
@@ -45,6 +47,11 @@ ClientShell::ClientShell(Services services, ClientShellTimings timings, QWidget*
     setObjectName(QStringLiteral("clientShell"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+
+    std::unique_ptr<UpdateControlTransport> transport =
+        services_.updateControlTransport ? services_.updateControlTransport() : nullptr;
+    updateController_ = new InAppUpdateController(std::move(transport), services_.tasks,
+                                                  timings_.updateController, {}, {}, this);
 
     updateTimer_.setInterval(timings_.updatePollInterval);
     connect(&updateTimer_, &QTimer::timeout, this,
@@ -70,6 +77,7 @@ ClientShell::~ClientShell() {
 void ClientShell::dispose() {
     updateTimer_.stop();
     pushPoller_->stop();
+    updateController_->dispose();
     services_.windowChannel.setCallHandler({});
 }
 
@@ -197,6 +205,14 @@ void ClientShell::startUpdatePolling() {
 }
 
 QCoro::Task<void> ClientShell::checkForUpdates(bool manual) {
+    // No new release may appear while an installation runs or is unclear.
+    const UpdateProgress& progress = updateController_->progress();
+    if (progress.active() || progress.phase == UpdatePhase::uncertain) {
+        if (manual) {
+            showUpdateStatus(progress.text());
+        }
+        co_return;
+    }
     if (state_.updateCheckRunning) {
         if (manual) {
             showUpdateStatus(QStringLiteral("Проверка обновления уже выполняется."));
@@ -220,6 +236,14 @@ QCoro::Task<void> ClientShell::checkForUpdates(bool manual) {
         // Never cleared again: a later check may only put a newer build here.
         state_.requiredUpdate = outcome.requiredUpdate;
         stopPushPolling();
+        build();
+        // Told once per build; what the host answers changes nothing here.
+        co_await updateNotifications_.notifyTrustedRelease(
+            outcome.requiredUpdate->build,
+            updateNotificationSender(services_.windowChannel, *outcome.requiredUpdate));
+        if (!self) {
+            co_return;
+        }
     } else if (manual) {
         showUpdateStatus(outcome.manualText());
     }
@@ -229,6 +253,12 @@ QCoro::Task<void> ClientShell::checkForUpdates(bool manual) {
 
 void ClientShell::showUpdateStatus(const QString& text) {
     SnackBar::showOn(this, text);
+}
+
+QCoro::Task<void> ClientShell::installRequiredUpdate() {
+    if (state_.requiredUpdate) {
+        co_await updateController_->start(state_.requiredUpdate->build);
+    }
 }
 
 QCoro::Task<void> ClientShell::showFromTray() {
@@ -261,7 +291,10 @@ void ClientShell::selectPage(int index) {
 
 void ClientShell::build() {
     const ShellScreen screen = shownScreen(state_);
-    if (view_ == nullptr || screen != viewScreen_) {
+    // A newer required release replaces the gate of an older one.
+    const bool otherRelease =
+        screen == ShellScreen::requiredUpdate && viewUpdate_ != state_.requiredUpdate;
+    if (view_ == nullptr || screen != viewScreen_ || otherRelease) {
         if (view_ != nullptr) {
             // Later, not now: the old view may hold the button whose click
             // brought us here.
@@ -274,6 +307,7 @@ void ClientShell::build() {
         pageIndex_ = -1;
         view_ = buildScreen(screen);
         viewScreen_ = screen;
+        viewUpdate_ = state_.requiredUpdate;
         layout()->addWidget(view_);
         // Now rather than on the next turn of the event loop, which would
         // leave one frame without a screen.
@@ -294,7 +328,11 @@ QWidget* ClientShell::buildScreen(ShellScreen screen) {
     QWidget* view = nullptr;
     switch (screen) {
         case ShellScreen::requiredUpdate:
-            view = buildRequiredUpdateGate(*state_.requiredUpdate);
+            view = buildRequiredUpdateGate(
+                *state_.requiredUpdate,
+                new UpdateProgressControls(*updateController_, services_.tasks, [this] {
+                    services_.tasks.start(installRequiredUpdate());
+                }));
             view->setObjectName(QStringLiteral("requiredUpdateView"));
             break;
         case ShellScreen::startupCheck:

@@ -10,10 +10,12 @@
 #include "client_shell_state.h"
 #include "client_shell_timings.h"
 #include "standard_method_codec.h"
+#include "update_notifications.h"
 
 namespace orvek {
 
 class AppClientRegistration;
+class InAppUpdateController;
 class LocalIdentity;
 struct CompanyInfo;
 class PreferenceStore;
@@ -70,6 +72,8 @@ public:
         UpdateCheck& updateCheck;
         // Location, files and addresses for the request page.
         const ServiceRequestFacilities& requestFacilities;
+        // Makes the way to the update helper for the shell's update controller.
+        std::function<std::unique_ptr<UpdateControlTransport>()> updateControlTransport;
     };
 
     explicit ClientShell(Services services, ClientShellTimings timings = {},
@@ -79,6 +83,7 @@ public:
     const ClientProfile& profile() const { return state_.profile; }
     int selectedPage() const { return state_.selectedPage; }
     ShellScreen screen() const { return shownScreen(state_); }
+    InAppUpdateController& updateController() { return *updateController_; }
 
     // The profile screen's save action: normalises and stores the profile,
     // then takes it into use. A storage failure reaches the caller unchanged
@@ -113,6 +118,8 @@ private:
     QCoro::Task<void> checkForUpdates(bool manual);
     // A transient message that replaces the one shown.
     void showUpdateStatus(const QString& text);
+    // The gate's install action.
+    QCoro::Task<void> installRequiredUpdate();
     QCoro::Task<void> showFromTray();
     QCoro::Task<engine::MethodReply> handleNativeWindowCommand(engine::MethodCall call);
     void selectPage(int index);
@@ -130,9 +137,14 @@ private:
     QTimer updateTimer_;
     PushPoller* pushPoller_;
     PushMessageQueue* pushMessages_;
+    // Made with the shell and disposed with it.
+    InAppUpdateController* updateController_ = nullptr;
+    UpdateNotificationTracker updateNotifications_;
 
     QWidget* view_ = nullptr;
     ShellScreen viewScreen_ = ShellScreen::startupCheck;
+    // The release the shown gate names.
+    std::optional<RequiredWindowsUpdate> viewUpdate_;
     QPointer<SideNav> sideNav_;
     QPointer<QWidget> pageHolder_;
     QPointer<QWidget> page_;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "in_app_update.h"
+
 namespace orvek {
 
 // The shell's periodic work, with the product's values; tests pass shorter ones.
@@ -10,6 +12,7 @@ struct ClientShellTimings {
     std::chrono::milliseconds pushPollInterval = std::chrono::seconds(25);
     // A push message without a link stays this long.
     std::chrono::milliseconds pushMessageShownFor = std::chrono::seconds(10);
+    UpdateControllerTimings updateController;
 };
 
 }  // namespace orvek

@@ -10,7 +10,7 @@
 
 namespace orvek {
 
-QWidget* buildRequiredUpdateGate(const RequiredWindowsUpdate& update) {
+QWidget* buildRequiredUpdateGate(const RequiredWindowsUpdate& update, QWidget* progressControls) {
     auto* icon = new QLabel;
     icon->setPixmap(MaterialIcons::pixmap(QStringLiteral("system_update_alt"), 64,
                                           OrvekTheme::accent, icon->devicePixelRatioF()));
@@ -44,6 +44,10 @@ QWidget* buildRequiredUpdateGate(const RequiredWindowsUpdate& update) {
     column->addWidget(icon);
     column->addWidget(title);
     column->addWidget(explanation);
+    if (progressControls != nullptr) {
+        column->addSpacing(8);
+        column->addWidget(progressControls);
+    }
     return updateGate(content);
 }
 

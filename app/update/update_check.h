@@ -10,12 +10,9 @@
 #include "powershell_runner.h"
 #include "required_windows_update.h"
 #include "service_backend.h"
+#include "update_manifest.h"
 
 namespace orvek {
-
-// Release sizes a manifest may announce, both included.
-inline constexpr qint64 kMinReleaseSize = 1024 * 1024;
-inline constexpr qint64 kMaxReleaseSize = 256 * 1024 * 1024;
 
 enum class UpdateManifestVerification {
     trusted,
@@ -23,38 +20,6 @@ enum class UpdateManifestVerification {
     invalidSignature,
     verifierUnavailable
 };
-
-// A version reply that passed every field rule; what the signature covers.
-struct UpdateManifest {
-    QString version;
-    qint64 build = 0;
-    QString downloadUrl;
-    QString sha256;  // upper case
-    qint64 sizeBytes = 0;
-    bool automaticUpdate = false;
-    QString signature;  // Base64, as received but trimmed
-};
-
-// The reply's build number: its text form as a decimal integer, 0 when it is
-// missing or does not parse.
-qint64 releaseBuild(const nlohmann::json& reply);
-
-// The manifest when every field rule holds (a newer build, the version
-// pattern, exactly the installer's address, the digest, the size, the two
-// booleans and a signature that is not empty); none otherwise. The signature
-// is not yet checked for Base64.
-std::optional<UpdateManifest> readUpdateManifest(const nlohmann::json& reply,
-                                                 const QString& installerAddress);
-
-// Standard Base64 with its padding, and nothing else.
-bool isStandardBase64(const QString& text);
-
-// The exact bytes the release key signs.
-QByteArray signedPayload(const UpdateManifest& manifest);
-
-// The runner's input: Base64 of the JSON {public_key_xml, payload_base64,
-// signature_base64}, in that order.
-QString verificationInput(const UpdateManifest& manifest, const QString& publicKeyXml);
 
 // The PowerShell script that checks the signature; it prints "valid" or
 // "invalid".

@@ -24,7 +24,15 @@ struct PublishedRelease {
     std::string sha256;
     bool automaticUpdate = false;
     bool required = false;
+    // The installer the website serves: sizeBytes of made-up bytes (none
+    // when that is not a size the client may accept), and their SHA-256.
+    std::int64_t installerBytes = 0;
+    std::string installerSha256;
 };
+
+// Byte offset of the development installer of a build: made up, but the same
+// on every download.
+unsigned char installerByte(std::int64_t build, std::int64_t offset);
 
 // The website's version check with releases signed by the development
 // release key (RSASSA-PKCS1-v1_5, SHA-256, over the client's payload text),
@@ -41,12 +49,15 @@ public:
     ReleaseApi(const ReleaseApi&) = delete;
     ReleaseApi& operator=(const ReleaseApi&) = delete;
 
+    // The version check and the installer download.
     void installVersionCheck(Router& websiteRouter);
     void installAdmin(Router& adminRouter);
 
 private:
     void versionCheck(const httplib::Request& request, httplib::Response& response) const;
     void publish(const httplib::Request& request, httplib::Response& response);
+    void download(const httplib::Request& request, httplib::Response& response) const;
+    void damage(const httplib::Request& request, httplib::Response& response);
 
     struct KeyFree {
         void operator()(EVP_PKEY* key) const;
@@ -54,6 +65,8 @@ private:
     std::unique_ptr<EVP_PKEY, KeyFree> key_;
     mutable std::mutex mutex_;
     std::optional<PublishedRelease> release_;
+    // The version check serves a manifest whose signature no longer fits.
+    bool damaged_ = false;
 };
 
 // The text the release key signs, as the client rebuilds it.

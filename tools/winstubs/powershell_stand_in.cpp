@@ -12,6 +12,7 @@
 #include "session_query.h"
 #include "signature_check_stand_in.h"
 #include "standard_streams.h"
+#include "update_launcher_stand_in.h"
 
 namespace orvek::winstubs {
 
@@ -93,6 +94,9 @@ int runPowerShell(const QStringList& arguments, const std::optional<StandInTree>
     }
     if (isComputerInfoQuery(arguments)) {
         return runComputerInfo(tree);
+    }
+    if (const std::optional<int> exitCode = runUpdateLauncher(arguments, tree)) {
+        return *exitCode;
     }
     const std::optional<QString> script = wrappedScript(arguments);
     if (!script) {

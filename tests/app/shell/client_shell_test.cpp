@@ -1,6 +1,8 @@
 #include "client_shell.h"
 
 #include <gtest/gtest.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
 #include <qcoro/qcorotask.h>
 #include <QAbstractButton>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "app_services.h"
@@ -30,6 +33,7 @@
 #include "stand_in_windows.h"
 #include "status_box.h"
 #include "task_scope.h"
+#include "update_manifest.h"
 
 namespace orvek {
 namespace {
@@ -157,6 +161,7 @@ protected:
         settings.rustDeskHost = QStringLiteral("rd.orvek.test");
         settings.companyPhoneDial = QStringLiteral("+77273550000");
         settings.twoGisSearchLink = QStringLiteral("https://2gis.kz/almaty/search/ORVEK");
+        settings.releasePublicKeyXml = releaseKeyXml_;
         services_ = std::make_unique<AppServices>(settings, std::move(store), *appEnd_, &launcher_);
         ClientShell::Services wiring = services_->shellServices(
             [this](std::function<void()> callback) { postFrame_.push_back(std::move(callback)); });
@@ -219,6 +224,8 @@ protected:
     test::LoopbackServer website_;
     int versionStatus_ = 200;
     std::string versionBody_ = R"({"build": 29})";
+    // The release key the shell's check trusts.
+    QString releaseKeyXml_;
     std::unique_ptr<engine::QueuedMessenger> hostEnd_;
     std::unique_ptr<engine::QueuedMessenger> appEnd_;
     std::unique_ptr<engine::MethodChannel> host_;
@@ -626,6 +633,63 @@ TEST_F(ClientShellTest, AManualCheckTellsWhatItFound) {
             << " -> " << visibleLabel("snackBar").toStdString();
         EXPECT_EQ(shell_->screen(), ShellScreen::work);
     }
+}
+
+// A release signed with the key the shell trusts, found by the startup check:
+// the gate takes the window, the host is asked for one balloon, and the
+// gate's button drives the update controller, whose launcher refuses a
+// client that does not run from its installed place.
+TEST_F(ClientShellTest, ASignedReleaseBringsTheGateTheBalloonAndTheInstallButton) {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(3072), &EVP_PKEY_free);
+    const auto number = [&key](const char* name) {
+        BIGNUM* value = nullptr;
+        EVP_PKEY_get_bn_param(key.get(), name, &value);
+        QByteArray bytes(BN_num_bytes(value), '\0');
+        BN_bn2bin(value, reinterpret_cast<unsigned char*>(bytes.data()));
+        BN_free(value);
+        return QString::fromLatin1(bytes.toBase64());
+    };
+    releaseKeyXml_ = QStringLiteral(
+                         "<RSAKeyValue><Modulus>%1</Modulus><Exponent>%2</Exponent>"
+                         "</RSAKeyValue>")
+                         .arg(number(OSSL_PKEY_PARAM_RSA_N), number(OSSL_PKEY_PARAM_RSA_E));
+    const QString installer = website_.origin() + "/downloads/ORVEK_Service_Setup.exe";
+    nlohmann::json reply{{"version", "1.0.31"},
+                         {"build", 32},
+                         {"download_url", installer.toStdString()},
+                         {"sha256", std::string(64, 'A')},
+                         {"size_bytes", 1048576},
+                         {"automatic_update", true},
+                         {"required", false},
+                         {"release_signature", "QUFBQQ=="}};
+    const QByteArray payload = signedPayload(*readUpdateManifest(reply, installer));
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+    size_t size = 0;
+    EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get());
+    EVP_DigestSign(context.get(), nullptr, &size,
+                   reinterpret_cast<const unsigned char*>(payload.constData()), payload.size());
+    QByteArray signature(static_cast<qsizetype>(size), '\0');
+    EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size,
+                   reinterpret_cast<const unsigned char*>(payload.constData()), payload.size());
+    reply["release_signature"] = signature.toBase64().toStdString();
+    versionBody_ = reply.dump();
+
+    startShell();
+    runFirstFrame();
+    ASSERT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::requiredUpdate; }));
+    ASSERT_TRUE(waitFor([this] {
+        return std::count(hostCalls_.begin(), hostCalls_.end(), "showUpdateNotification") == 1;
+    }));
+    auto* button = shell_->findChild<QAbstractButton*>(QStringLiteral("updateActionButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Обновить"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([this] {
+        return visibleLabel("updateProgressText") ==
+               QStringLiteral("Проверка компонентов обновления не пройдена. Обратитесь в ORVEK.");
+    })) << visibleLabel("updateProgressText").toStdString();
+    EXPECT_FALSE(button->isEnabled()) << "no retry after an untrusted helper";
 }
 
 // The history page loads for the profile the shell has and again for every

@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <QTest>
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
 #include "curl_http_client.h"
 #include "devserver_process.h"
 #include "file_preference_store.h"
+#include "in_app_update.h"
 #include "local_identity.h"
 #include "qt_environment.h"
 #include "qt_process_launcher.h"
 #include "run_task.h"
+#include "scoped_variable.h"
 #include "stand_in_windows.h"
 #include "task_scope.h"
 #include "update_check.h"
+#include "update_control_transport.h"
 
 namespace orvek {
 namespace {
@@ -56,6 +61,123 @@ TEST(UpdateEndToEndTest, ReleasePublishedOnTheDevelopmentServerIsRequired) {
     EXPECT_EQ(outcome.kind, Kind::requiredUpdate) << outcome.manualText().toStdString();
     EXPECT_EQ(outcome.requiredUpdate, (RequiredWindowsUpdate{QStringLiteral("1.0.31"), 32}));
     EXPECT_TRUE(tasks.close(QDeadlineTimer(10000)));
+}
+
+// "Обновить" as the gate runs it: the controller drives the stand-in update
+// helper through the launcher, whose worker downloads the installer the
+// development server publishes and checks it against the manifest.
+class UpdateInstallEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(windows_.valid());
+        ASSERT_TRUE(server_.started());
+    }
+    void TearDown() override {
+        controller_.reset();
+        EXPECT_TRUE(tasks_.close(QDeadlineTimer(10000)));
+    }
+
+    void publish(nlohmann::json release) {
+        httplib::Client admin("127.0.0.1", server_.adminPort());
+        const auto published = admin.Post("/admin/release", release.dump(), "application/json");
+        ASSERT_TRUE(published && published->status == 200);
+    }
+
+    // Every phase the controller reported until it stopped being active.
+    std::vector<UpdateProgress> install(qint64 build) {
+        controller_ = std::make_unique<InAppUpdateController>(
+            std::make_unique<WindowsUpdateControlTransport>(
+                launcher_, environment_, buildSettings().updateHelperSha256,
+                windows_.variables()[QStringLiteral("ProgramFiles")] +
+                    QStringLiteral("\\ORVEK Service\\ORVEK_Service.exe")),
+            tasks_,
+            UpdateControllerTimings{std::chrono::milliseconds(100), std::chrono::seconds(60)});
+        std::vector<UpdateProgress> seen;
+        QObject::connect(controller_.get(), &InAppUpdateController::progressChanged,
+                         [&seen](const UpdateProgress& progress) { seen.push_back(progress); });
+        runTask(controller_->start(build));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !controller_->progress().active(); }, 60000));
+        return seen;
+    }
+
+    test::StandInWindows windows_;
+    test::TemporaryFolder folder_;
+    test::DevServerProcess server_{folder_.path() / "data",
+                                   folder_.path() / "server.log",
+                                   {"--release-key", ORVEK_DEV_RELEASE_KEY}};
+    test::ScopedVariable website_{
+        "ORVEK_DEV_WEBSITE_ORIGIN",
+        QStringLiteral("http://127.0.0.1:%1").arg(server_.websitePort()).toUtf8()};
+    TaskScope tasks_;
+    QtProcessLauncher launcher_;
+    QtEnvironment environment_;
+    std::unique_ptr<InAppUpdateController> controller_;
+};
+
+TEST_F(UpdateInstallEndToEndTest, WalksThroughThePhasesToTheInstalledBuild) {
+    ASSERT_TRUE(windows_.setControlFile(QStringLiteral("update-helper.json"),
+                                        R"({"phase_ms": 200, "bytes_per_second": 4194304})"));
+    publish({{"version", "1.0.31"},
+             {"build", 32},
+             {"size_bytes", 2097152},
+             {"automatic_update", true},
+             {"required", true}});
+    const std::vector<UpdateProgress> seen = install(32);
+    std::vector<UpdatePhase> phases;
+    bool partlyDownloaded = false;
+    for (const UpdateProgress& progress : seen) {
+        if (phases.empty() || phases.back() != progress.phase) {
+            phases.push_back(progress.phase);
+        }
+        if (progress.phase == UpdatePhase::downloading && progress.downloadedBytes > 0 &&
+            progress.downloadedBytes < 2097152) {
+            partlyDownloaded = true;
+            EXPECT_EQ(progress.totalBytes, 2097152);
+        }
+    }
+    EXPECT_EQ(controller_->progress(), UpdateProgress::of(UpdatePhase::completed));
+    // Polls may see a phase more than once, or miss a short one.
+    const std::vector<UpdatePhase> order{UpdatePhase::starting,  UpdatePhase::queued,
+                                         UpdatePhase::checking,  UpdatePhase::downloading,
+                                         UpdatePhase::verifying, UpdatePhase::installing,
+                                         UpdatePhase::completed};
+    auto next = order.begin();
+    for (UpdatePhase phase : phases) {
+        next = std::find(next, order.end(), phase);
+        EXPECT_NE(next, order.end()) << "out of order: " << static_cast<int>(phase);
+    }
+    EXPECT_TRUE(std::find(phases.begin(), phases.end(), UpdatePhase::downloading) != phases.end());
+    EXPECT_TRUE(partlyDownloaded) << "real byte counts while downloading";
+}
+
+TEST_F(UpdateInstallEndToEndTest, ADownloadThatDoesNotFitTheManifestIsNotInstalled) {
+    ASSERT_TRUE(
+        windows_.setControlFile(QStringLiteral("update-helper.json"), R"({"phase_ms": 50})"));
+    publish({{"version", "1.0.31"},
+             {"build", 32},
+             {"size_bytes", 1048576},
+             {"sha256", std::string(64, 'C')},
+             {"automatic_update", true},
+             {"required", true}});
+    install(32);
+    EXPECT_EQ(controller_->progress(),
+              UpdateProgress::of(UpdatePhase::failed, QStringLiteral("hash_mismatch")));
+    EXPECT_EQ(
+        controller_->progress().text(),
+        QStringLiteral("Проверка подлинности обновления не пройдена. Установка не запущена."));
+}
+
+TEST_F(UpdateInstallEndToEndTest, NoSuchReleaseOnTheServer) {
+    ASSERT_TRUE(
+        windows_.setControlFile(QStringLiteral("update-helper.json"), R"({"phase_ms": 50})"));
+    publish({{"version", "1.0.31"},
+             {"build", 32},
+             {"size_bytes", 1048576},
+             {"automatic_update", true},
+             {"required", true}});
+    install(33);
+    EXPECT_EQ(controller_->progress(),
+              UpdateProgress::of(UpdatePhase::failed, QStringLiteral("no_update")));
 }
 
 }  // namespace

@@ -95,6 +95,53 @@ TEST_F(ReleaseTest, PublishingNeedsEveryFieldWithItsType) {
     EXPECT_EQ(versionReply(), (json{{"build", 29}}));
 }
 
+// The installer the manifest names: its size and, unless another digest was
+// published, its SHA-256.
+TEST_F(ReleaseTest, TheInstallerDownloadFitsTheManifest) {
+    EXPECT_EQ(website()->Get("/downloads/ORVEK_Service_Setup.exe")->status, 404);
+    json body = release();
+    body.erase("sha256");
+    body["size_bytes"] = 1048577;
+    adminPost("/admin/release", body);
+    const json reply = versionReply();
+    const auto download = website()->Get("/downloads/ORVEK_Service_Setup.exe");
+    ASSERT_TRUE(download && download->status == 200);
+    ASSERT_EQ(download->body.size(), 1048577u);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(download->body.data(), download->body.size(), digest, &length, EVP_sha256(),
+               nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        static const char* const digits = "0123456789ABCDEF";
+        hex += digits[digest[i] >> 4];
+        hex += digits[digest[i] & 15];
+    }
+    EXPECT_EQ(reply["sha256"], hex);
+    EXPECT_EQ(website()->Get("/downloads/ORVEK_Service_Setup.exe")->body, download->body);
+
+    // A digest of one's own is published as it is, for a download that fails.
+    adminPost("/admin/release", release());
+    EXPECT_EQ(versionReply()["sha256"], std::string(64, 'a'));
+    EXPECT_EQ(website()->Get("/downloads/ORVEK_Service_Setup.exe")->body.size(), 52428800u);
+}
+
+TEST_F(ReleaseTest, ADamagedManifestNoLongerVerifies) {
+    adminPost("/admin/release", release());
+    const json genuine = versionReply();
+    adminPost("/admin/release-damage", {{"damaged", true}});
+    const json damaged = versionReply();
+    EXPECT_NE(damaged["release_signature"], genuine["release_signature"]);
+    EXPECT_EQ(damaged["release_signature"].get<std::string>().size(),
+              genuine["release_signature"].get<std::string>().size());
+    const std::string payload = "ORVEK-WINDOWS-UPDATE-V2\nwindows_client\n1.0.30\n31\n" +
+                                genuine["download_url"].get<std::string>() + "\n" +
+                                std::string(64, 'A') + "\n52428800\ntrue\n";
+    EXPECT_FALSE(verifies(payload, damaged["release_signature"]));
+    adminPost("/admin/release-damage", {{"damaged", false}});
+    EXPECT_EQ(versionReply(), genuine);
+}
+
 class ReleaseWithoutKeyTest : public DevServerTest {};
 
 TEST_F(ReleaseWithoutKeyTest, PublishingIsRefused) {
