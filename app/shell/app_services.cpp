@@ -13,7 +13,11 @@
 #include "preference_store.h"
 #include "qt_environment.h"
 #include "qt_process_launcher.h"
+#include "qt_tcp_probe.h"
+#include "remote_support.h"
+#include "remote_support_screen.h"
 #include "rustdesk_agent.h"
+#include "rustdesk_repair.h"
 #include "service_backend.h"
 #include "task_scope.h"
 #include "update_check.h"
@@ -44,11 +48,19 @@ struct AppServices::Parts {
           urls(urlLauncher, tasks),
           company(companyInfo(backend, settings)),
           powerShell(launcher, environment),
-          updateCheck(backend, powerShell, settings.releasePublicKeyXml) {
+          updateCheck(backend, powerShell, settings.releasePublicKeyXml),
+          rustDeskRepair({launcher, environment, rustDesk, tasks}, settings.rustDeskHost),
+          remoteSupport({rustDesk, rustDeskRepair, backend, registration, identity, environment,
+                         tcpProbe},
+                        {settings.rustDeskHost, settings.rustDeskIdPort, settings.rustDeskRelayPort}),
+          computerInfo(launcher, environment),
+          remotePage{remoteSupport, tasks, computerInfo, launcher, environment} {
         QObject::connect(&tasks, &TaskScope::closing, [this] {
             windowChannel.close();
             http.close();
             launcher.close();
+            tcpProbe.close();
+            remoteSupport.close();
         });
     }
 
@@ -67,6 +79,12 @@ struct AppServices::Parts {
     CompanyInfo company;
     PowerShellRunner powerShell;
     UpdateCheck updateCheck;
+    // The one repair slot of the process, shared by every remote-help page.
+    RustDeskRepair rustDeskRepair;
+    QtTcpProbe tcpProbe;
+    RemoteSupport remoteSupport;
+    ComputerInfoCollector computerInfo;
+    RemoteSupportPageServices remotePage;
 };
 
 AppServices::AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
@@ -87,7 +105,7 @@ ClientShell::Services AppServices::shellServices(
     return {*parts_->preferences, parts_->windowChannel, std::move(addPostFrameCallback),
             parts_->identity,     parts_->registration,  parts_->backend,
             parts_->tasks,        parts_->urls,          parts_->company,
-            parts_->updateCheck};
+            parts_->updateCheck,  parts_->remotePage};
 }
 
 }  // namespace orvek

@@ -15,6 +15,7 @@
 #include "profile_screen.h"
 #include "profile_storage.h"
 #include "progress_notice.h"
+#include "remote_support_screen.h"
 #include "required_update_gate.h"
 #include "shell_pages.h"
 #include "side_nav.h"
@@ -316,10 +317,13 @@ void ClientShell::showSelectedPage() {
         state_.selectedPage,
         {state_.profile, [this](ClientProfile profile) { return saveProfile(std::move(profile)); },
          services_.tasks, services_.urls, services_.company, services_.backend,
-         services_.registration});
+         services_.registration, services_.remoteSupport});
     if (auto* profileScreen = qobject_cast<ProfileScreen*>(page_.data())) {
         // Only a profile the shell takes into use resets what was typed.
         connect(this, &ClientShell::profileChanged, profileScreen, &ProfileScreen::setProfile);
+    }
+    if (auto* remote = qobject_cast<RemoteSupportScreen*>(page_.data())) {
+        connect(this, &ClientShell::profileChanged, remote, &RemoteSupportScreen::setProfile);
     }
     if (auto* history = qobject_cast<HistoryScreen*>(page_.data())) {
         // Every profile the shell takes into use loads the list again.

@@ -16,6 +16,7 @@ class AppClientRegistration;
 class LocalIdentity;
 struct CompanyInfo;
 class PreferenceStore;
+struct RemoteSupportPageServices;
 class ServiceBackend;
 class SideNav;
 class TaskScope;
@@ -60,6 +61,8 @@ public:
         const CompanyInfo& company;
         // The release check on the website, with the signature's verification.
         UpdateCheck& updateCheck;
+        // The remote-help page's services.
+        const RemoteSupportPageServices& remoteSupport;
     };
 
     explicit ClientShell(Services services, ClientShellTimings timings = {},

@@ -5,6 +5,7 @@
 #include "app_page.h"
 #include "history_screen.h"
 #include "info_screen.h"
+#include "remote_support_screen.h"
 
 namespace orvek {
 namespace {
@@ -35,6 +36,10 @@ QWidget* createShellPage(int index, const ShellPageServices& services) {
     switch (index) {
         case 0:
             page = new ProfileScreen(services.profile, services.saveProfile, services.tasks);
+            break;
+        case 2:
+            // The desktop branding switch goes in the last argument.
+            page = new RemoteSupportScreen(services.profile, services.remoteSupport, nullptr);
             break;
         case 3:
             page = new InfoScreen(services.company, services.urls);

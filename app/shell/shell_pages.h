@@ -7,6 +7,7 @@ class QWidget;
 namespace orvek {
 
 class AppClientRegistration;
+struct RemoteSupportPageServices;
 struct ClientProfile;
 struct CompanyInfo;
 class ServiceBackend;
@@ -26,6 +27,7 @@ struct ShellPageServices {
     const CompanyInfo& company;
     ServiceBackend& backend;
     AppClientRegistration& registration;
+    const RemoteSupportPageServices& remoteSupport;
 };
 
 // A new page for index (0 to kShellPageCount - 1); the caller owns it. Pages
