@@ -54,10 +54,16 @@ QCoro::Task<ComputerInfo> ComputerInfoCollector::collectComputerInfo() {
     const QDeadlineTimer deadline(limits_.run);
     auto output = std::make_shared<Utf8OutputCollector>(kMaxOutputBytes);
     auto errors = std::make_shared<Utf8OutputCollector>(kMaxOutputBytes);
+    // Named, not temporaries: g++ 12 mishandles some temporaries of a
+    // co_await expression.
+    const std::shared_ptr<OutputCollector> outputSink = output;
+    const std::shared_ptr<OutputCollector> errorSink = errors;
+    const QString powerShell = *program;
+    const QStringList args = arguments();
     // A run still going at the limit is killed rather than left to finish
     // unseen; refused output has killed it already.
-    const ChildRun run = co_await runCollectingOutput(launcher_, *program, arguments(), output,
-                                                      errors, deadline, limits_.exitAfterKill);
+    const ChildRun run = co_await runCollectingOutput(launcher_, powerShell, args, outputSink,
+                                                      errorSink, deadline, limits_.exitAfterKill);
     if (!run.started) {
         throw ComputerInfoFailure(Kind::start, QStringLiteral("PowerShell did not start"));
     }

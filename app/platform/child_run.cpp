@@ -18,9 +18,8 @@ QCoro::Task<ChildRun> runCollectingOutput(ProcessLauncher& launcher, QString pro
     ProcessLauncher::OutputHandler onErrorOutput = [errorOutput](const QByteArray& chunk) {
         return errorOutput->take(chunk);
     };
-    const std::unique_ptr<ChildProcess> child =
-        co_await launcher.start(std::move(program), std::move(arguments), std::move(onOutput),
-                                deadline, std::move(onErrorOutput));
+    const std::unique_ptr<ChildProcess> child = co_await launcher.start(
+        program, arguments, std::move(onOutput), deadline, std::move(onErrorOutput));
     ChildRun run;
     if (!child) {
         co_return run;

@@ -48,9 +48,12 @@ QCoro::Task<void> RemoteSupport::requestSupport(ClientProfile profile, RemoteSup
     }
 }
 
+// Every argument of a co_await is a named variable: g++ 12 destroys some
+// temporaries of a co_await expression twice.
 QCoro::Task<void> RemoteSupport::runRequest(ClientProfile profile, RemoteSupportView view) {
     RustDeskAgent& agent = services_.agent;
     RustDeskRepair& repair = services_.repair;
+    AppClientRegistration& registration = services_.registration;
     std::optional<QString> executable = agent.findInstalledRustDesk();
     std::optional<QString> problem = co_await repair.readinessProblem(executable);
     bool repaired = false;
@@ -65,21 +68,25 @@ QCoro::Task<void> RemoteSupport::runRequest(ClientProfile profile, RemoteSupport
     if (problem || !executable) {
         throw RemoteSupportFailure(withLog(problem.value_or(QString())));
     }
-    if (!co_await canReachRustDeskPort(server_.idPort)) {
+    const QString program = *executable;
+    const bool idServerReached = co_await canReachRustDeskPort(server_.idPort);
+    if (!idServerReached) {
         throw RemoteSupportFailure(
             QStringLiteral("RustDesk установлен, но нет связи с сервером удалённой помощи ORVEK ") +
             server_.host + u':' + portText(server_.idPort) +
             QStringLiteral(
                 ". Проверьте интернет и разрешение исходящего подключения в защитном экране."));
     }
-    co_await services_.registration.ensureAppClientRegistered(
-        profile, RegistrationOptions{.resolveRustDeskId = false, .rustDeskId = QString()});
-    repair.launch(*executable);
+    const RegistrationOptions withoutId{.resolveRustDeskId = false, .rustDeskId = {}};
+    co_await registration.ensureAppClientRegistered(profile, withoutId);
+    repair.launch(program);
     view.show(QStringLiteral("Проверяем регистрацию удалённого рабочего места..."), true);
-    const std::optional<QString> id = co_await waitForRustDeskRegistration(
-        *executable, repaired ? limits_.registrationWaitAfterRepair : limits_.registrationWait);
+    const std::chrono::milliseconds limit =
+        repaired ? limits_.registrationWaitAfterRepair : limits_.registrationWait;
+    const std::optional<QString> id = co_await waitForRustDeskRegistration(program, limit);
     if (!id || id->isEmpty()) {
-        const std::optional<QString> ownId = co_await agent.readRegisteredRustDeskId(*executable);
+        const std::optional<QString> preferred = program;
+        const std::optional<QString> ownId = co_await agent.readRegisteredRustDeskId(preferred);
         if (ownId) {
             throw RemoteSupportFailure(
                 QStringLiteral("RustDesk имеет ID ") + *ownId +
@@ -89,7 +96,8 @@ QCoro::Task<void> RemoteSupport::runRequest(ClientProfile profile, RemoteSupport
         throw RemoteSupportFailure(
             withLog(QStringLiteral("Служба RustDesk запущена, но не предоставила корректный ID.")));
     }
-    if (!co_await canReachRustDeskPort(server_.relayPort)) {
+    const bool relayReached = co_await canReachRustDeskPort(server_.relayPort);
+    if (!relayReached) {
         throw RemoteSupportFailure(
             QStringLiteral("ID зарегистрирован, но сеть блокирует ретранслятор ORVEK ") +
             server_.host + u':' + portText(server_.relayPort) +
@@ -98,9 +106,10 @@ QCoro::Task<void> RemoteSupport::runRequest(ClientProfile profile, RemoteSupport
     if (!view.isShown()) {
         co_return;
     }
-    co_await services_.registration.ensureAppClientRegistered(
-        profile, RegistrationOptions{.resolveRustDeskId = true, .rustDeskId = *id});
-    co_await sendSupportRequest(std::move(profile), *id, view);
+    const QString confirmedId = *id;
+    const RegistrationOptions withId{.resolveRustDeskId = true, .rustDeskId = confirmedId};
+    co_await registration.ensureAppClientRegistered(profile, withId);
+    co_await sendSupportRequest(profile, confirmedId, view);
 }
 
 QCoro::Task<void> RemoteSupport::sendSupportRequest(ClientProfile profile, QString id,
@@ -158,8 +167,9 @@ QCoro::Task<std::optional<QString>> RemoteSupport::waitForRustDeskRegistration(
         try {
             RustDeskServerCheck check =
                 std::bind_front(&RemoteSupport::checkOnServer, this, progress);
+            const std::optional<QString> preferred = executable;
             const std::optional<QString> id =
-                co_await services_.agent.readRegisteredRustDeskId(executable, std::move(check));
+                co_await services_.agent.readRegisteredRustDeskId(preferred, std::move(check));
             if (id) {
                 co_return id;
             }
@@ -169,7 +179,8 @@ QCoro::Task<std::optional<QString>> RemoteSupport::waitForRustDeskRegistration(
             // A time-out or an unreadable reply: the next attempt may fare better.
         }
         if (!deadline.hasExpired()) {
-            co_await pause(limits_.registrationPause);
+            const std::chrono::milliseconds length = limits_.registrationPause;
+            co_await pause(length);
         }
     } while (!deadline.hasExpired());
     if (progress->attempted && !progress->answered) {
@@ -182,7 +193,7 @@ QCoro::Task<std::optional<QString>> RemoteSupport::waitForRustDeskRegistration(
 
 QCoro::Task<bool> RemoteSupport::checkOnServer(std::shared_ptr<WaitProgress> progress, QString id) {
     progress->attempted = true;
-    const bool registered = co_await serverHasRustDeskId(std::move(id));
+    const bool registered = co_await serverHasRustDeskId(id);
     progress->answered = true;
     co_return registered;
 }
@@ -218,8 +229,10 @@ QCoro::Task<bool> RemoteSupport::serverHasRustDeskId(QString id) {
 
 QCoro::Task<bool> RemoteSupport::canReachRustDeskPort(quint16 port) {
     try {
-        co_return co_await services_.probe.canConnect(server_.host, port,
-                                                      QDeadlineTimer(limits_.portConnect));
+        const QString host = server_.host;
+        const QDeadlineTimer deadline(limits_.portConnect);
+        const bool reached = co_await services_.probe.canConnect(host, port, deadline);
+        co_return reached;
     } catch (...) {
         co_return false;
     }

@@ -86,14 +86,14 @@ RemoteSupportView RemoteSupportScreen::view() {
     return {
         [self](const QString& message, bool success) {
             if (self && !self->isHidden()) {
-                self->show(message, success);
+                self->showStatus(message, success);
             }
         },
         [self] { return self && !self->isHidden(); },
     };
 }
 
-void RemoteSupportScreen::show(const QString& message, bool success) {
+void RemoteSupportScreen::showStatus(const QString& message, bool success) {
     status_->setStatus(message, success);
     status_->setAccessibleName(message);
     status_->show();
@@ -112,7 +112,7 @@ void RemoteSupportScreen::requestSupport() {
         return;
     }
     if (!profile_.isReady()) {
-        show(QStringLiteral("Сначала заполните профиль клиента."), false);
+        showStatus(QStringLiteral("Сначала заполните профиль клиента."), false);
         return;
     }
     setBusy(true);
@@ -123,7 +123,8 @@ QCoro::Task<void> RemoteSupportScreen::runRequest(ClientProfile profile) {
     const QPointer<RemoteSupportScreen> self(this);
     // The service outlives the page; the page may go while this runs.
     RemoteSupport& support = services_.support;
-    co_await support.requestSupport(std::move(profile), view());
+    const RemoteSupportView shown = view();
+    co_await support.requestSupport(std::move(profile), shown);
     if (self && !self->isHidden()) {
         self->setBusy(false);
     }
@@ -140,7 +141,8 @@ void RemoteSupportScreen::openRustDesk() {
 QCoro::Task<void> RemoteSupportScreen::runOpen() {
     const QPointer<RemoteSupportScreen> self(this);
     RemoteSupport& support = services_.support;
-    co_await support.openRustDesk(view());
+    const RemoteSupportView shown = view();
+    co_await support.openRustDesk(shown);
     if (self && !self->isHidden()) {
         self->setBusy(false);
     }

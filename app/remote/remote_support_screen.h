@@ -56,7 +56,7 @@ private:
     QCoro::Task<void> runRequest(ClientProfile profile);
     QCoro::Task<void> runOpen();
     RemoteSupportView view();
-    void show(const QString& message, bool success);
+    void showStatus(const QString& message, bool success);
     void setBusy(bool busy);
 
     Services services_;

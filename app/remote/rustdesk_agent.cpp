@@ -67,11 +67,15 @@ QCoro::Task<std::optional<QString>> RustDeskAgent::readLiveRustDeskId(
 QCoro::Task<std::optional<QString>> RustDeskAgent::askForId(QString program) {
     auto output = std::make_shared<Utf8OutputCollector>(kMaxOutputBytes);
     auto errors = std::make_shared<Utf8OutputCollector>(kMaxOutputBytes);
+    // Named, not temporaries: g++ 12 mishandles some temporaries of a
+    // co_await expression.
+    const std::shared_ptr<OutputCollector> outputSink = output;
+    const std::shared_ptr<OutputCollector> errorSink = errors;
     const QStringList arguments{QStringLiteral("--get-id")};
+    const QDeadlineTimer deadline(limits_.liveIdLimit);
     // No code after the deadline, a crash, or output refused (which kills).
     const ChildRun run = co_await runCollectingOutput(
-        launcher_, std::move(program), arguments, output, errors,
-        QDeadlineTimer(limits_.liveIdLimit), limits_.exitAfterKillLimit);
+        launcher_, program, arguments, outputSink, errorSink, deadline, limits_.exitAfterKillLimit);
     const std::optional<QString> text = output->text();
     if (run.exitCode != 0 || !text || !errors->text()) {
         co_return std::nullopt;

@@ -71,7 +71,8 @@ QCoro::Task<std::optional<QString>> RustDeskRepair::readinessProblem(
         co_return QStringLiteral(
             "Файл RustDesk.exe не найден: модуль удалённой помощи не установлен.");
     }
-    if (!co_await isServiceRunning()) {
+    const bool serviceRunning = co_await isServiceRunning();
+    if (!serviceRunning) {
         co_return QStringLiteral("Системная служба RustDesk отсутствует или не запущена.");
     }
     const std::optional<QString> file = services_.agent.readinessFile();
@@ -103,10 +104,14 @@ QCoro::Task<bool> RustDeskRepair::isServiceRunning() {
             std::make_shared<TextTailCollector>(QStringConverter::System, kServiceAnswerUnits);
         auto errors =
             std::make_shared<TextTailCollector>(QStringConverter::System, kServiceAnswerUnits);
+        // Named: g++ 12 destroys some temporaries of a co_await expression twice.
+        const std::shared_ptr<OutputCollector> outputSink = output;
+        const std::shared_ptr<OutputCollector> errorSink = errors;
         const QStringList arguments{QStringLiteral("query"), QStringLiteral("RustDesk")};
-        const ChildRun run = co_await runCollectingOutput(
-            services_.launcher, program, arguments, output, errors,
-            QDeadlineTimer(limits_.serviceQuery), limits_.exitAfterKill);
+        const QDeadlineTimer deadline(limits_.serviceQuery);
+        const ChildRun run =
+            co_await runCollectingOutput(services_.launcher, program, arguments, outputSink,
+                                         errorSink, deadline, limits_.exitAfterKill);
         if (run.exitCode != 0) {
             co_return false;
         }
@@ -137,7 +142,8 @@ QCoro::Task<void> RustDeskRepair::repair() {
     services_.tasks.start(runInSlot(run));
     const QDeadlineTimer deadline(limits_.repairWait);
     while (!run->done) {
-        if (!co_await run->finished.next(deadline)) {
+        const bool changed = co_await run->finished.next(deadline);
+        if (!changed) {
             break;
         }
     }
@@ -191,11 +197,14 @@ QCoro::Task<void> RustDeskRepair::runRepair() {
             std::make_shared<TextTailCollector>(QStringConverter::Utf8, kRepairOutputUnits);
         auto errors =
             std::make_shared<TextTailCollector>(QStringConverter::Utf8, kRepairOutputUnits);
+        const std::shared_ptr<OutputCollector> outputSink = output;
+        const std::shared_ptr<OutputCollector> errorSink = errors;
         // No limit of its own: the customer may take long over Windows'
         // prompt, and a caller that stops waiting leaves it running.
-        const ChildRun run = co_await runCollectingOutput(
-            services_.launcher, program, arguments, output, errors,
-            QDeadlineTimer(QDeadlineTimer::Forever), limits_.exitAfterKill);
+        const QDeadlineTimer deadline(QDeadlineTimer::Forever);
+        const ChildRun run =
+            co_await runCollectingOutput(services_.launcher, program, arguments, outputSink,
+                                         errorSink, deadline, limits_.exitAfterKill);
         if (!run.exitCode) {
             throw std::runtime_error("repair script did not run to an exit");
         }
