@@ -265,6 +265,12 @@ TEST_F(RustDeskRepairTest, AFailedScriptNamesItsCodeStageAndLog) {
         {"marker before the last 8192 characters",
          {{"exit_code", 5}, {"stdout", "ORVEK_RUSTDESK_ERROR [early]\n" + std::string(8192, 'x')}},
          "Windows не завершила восстановление RustDesk (код 5" + tail},
+        // Each stream fills its pipe many times over: both are read at once.
+        {"both streams long",
+         {{"exit_code", 9},
+          {"stdout", std::string(300000, 'o')},
+          {"stderr", std::string(300000, 'e') + "ORVEK_RUSTDESK_ERROR [tail]"}},
+         "Windows не завершила восстановление RustDesk (код 9, этап: tail" + tail},
         {"marker within the last 8192 characters",
          {{"exit_code", 5},
           {"stdout",
