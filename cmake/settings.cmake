@@ -49,6 +49,13 @@ orvek_setting(ORVEK_WEBSITE_ORIGIN "${_orvek_website_default}"
     "Origin of the public website (https:// in a release build)")
 orvek_setting(ORVEK_RUSTDESK_HOST "${_orvek_rustdesk_default}"
     "Host name of the company's RustDesk server")
+set(ORVEK_RUSTDESK_ID_PORT "21116" CACHE STRING "TCP port of the RustDesk ID server")
+set(ORVEK_RUSTDESK_RELAY_PORT "21117" CACHE STRING "TCP port of the RustDesk relay")
+foreach(_orvek_port ORVEK_RUSTDESK_ID_PORT ORVEK_RUSTDESK_RELAY_PORT)
+    if(NOT "${${_orvek_port}}" MATCHES "^[1-9][0-9]*$" OR "${${_orvek_port}}" GREATER 65535)
+        message(FATAL_ERROR "${_orvek_port} must be a TCP port (1 to 65535)")
+    endif()
+endforeach()
 orvek_setting(ORVEK_RELEASE_PUBLIC_KEY_XML "${_orvek_dev_key}"
     "Release public key as an RSAKeyValue XML text (or give ORVEK_RELEASE_PUBLIC_KEY_FILE)")
 set(ORVEK_RELEASE_PUBLIC_KEY_FILE "" CACHE FILEPATH

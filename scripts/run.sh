@@ -8,18 +8,21 @@ scripts/setup.sh
 cmake --preset dev
 cmake --build --preset dev -j "$(nproc)"
 
+# The client runs from its installation folder in the tree, beside the
+# scripts that the company's setup puts there.
 tree=build/winroot
-mapfile -t tree_env < <(tools/winstubs/make-tree "$tree")
+mapfile -t tree_env < <(tools/winstubs/make-tree --program build/bin/ORVEK_Service "$tree")
 
-# Published releases are signed with this build's development key.
-build/bin/orvek-devserver --data build/devserver-data --release-key build/devkeys/release-dev.pem &
+# Published releases are signed with this build's development key. The server
+# also stands in for the RustDesk server's two ports and confirms the agent's
+# ID by itself, so that remote help runs to its connection number.
+build/bin/orvek-devserver --data build/devserver-data --release-key build/devkeys/release-dev.pem \
+    --rustdesk-id-port 21116 --rustdesk-relay-port 21117 --confirm-rustdesk-after 3 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 
-# Installed in the tree when make-tree puts it there: only a client run from
-# its installed place may drive the update helper.
+# Only a client run from its installed place may drive the update helper.
 program="$tree/Program Files/ORVEK Service/ORVEK_Service.exe"
-[ -x "$program" ] || program=build/bin/ORVEK_Service
 
 if [ -n "${DISPLAY:-}" ]; then
     env "${tree_env[@]}" "$program" "$@"

@@ -87,6 +87,10 @@ QCoro::Task<nlohmann::json> ServiceBackend::callJson(ServiceEndpoint endpoint, S
     co_return std::move(*value);
 }
 
+QCoro::Task<HttpResponse> ServiceBackend::callResponse(ServiceEndpoint endpoint, ServiceCall call) {
+    co_return co_await send(std::move(endpoint), std::move(call));
+}
+
 QCoro::Task<HttpResponse> ServiceBackend::send(ServiceEndpoint endpoint, ServiceCall call) {
     HttpHeaders headers;
     if (endpoint.origin == ServiceOrigin::requestServer) {

@@ -60,6 +60,11 @@ public:
     QCoro::Task<nlohmann::json> callJson(ServiceEndpoint endpoint, ServiceCall call,
                                          ServiceFailures failures);
 
+    // The reply whatever its status, for an endpoint whose statuses mean
+    // more than success or failure. Throws HttpTimeout and HttpFailure as
+    // the HTTP client does, and the credentials' failures.
+    QCoro::Task<HttpResponse> callResponse(ServiceEndpoint endpoint, ServiceCall call);
+
 private:
     QCoro::Task<HttpResponse> send(ServiceEndpoint endpoint, ServiceCall call);
     const QString& origin(ServiceOrigin origin) const;

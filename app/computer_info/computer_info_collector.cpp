@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "child_exit.h"
+#include "child_run.h"
 #include "computer_info_script.h"
 #include "json_decode.h"
 #include "utf8_output_collector.h"
@@ -56,27 +56,23 @@ QCoro::Task<ComputerInfo> ComputerInfoCollector::collectComputerInfo() {
     auto errors = std::make_shared<Utf8OutputCollector>(kMaxOutputBytes);
     // Named, not temporaries: g++ 12 mishandles some temporaries of a
     // co_await expression.
-    ProcessLauncher::OutputHandler onOutput = [output](const QByteArray& chunk) {
-        return output->take(chunk);
-    };
-    ProcessLauncher::OutputHandler onErrorOutput = [errors](const QByteArray& chunk) {
-        return errors->take(chunk);
-    };
+    const std::shared_ptr<OutputCollector> outputSink = output;
+    const std::shared_ptr<OutputCollector> errorSink = errors;
+    const QString powerShell = *program;
     const QStringList args = arguments();
-    const std::unique_ptr<ChildProcess> child = co_await launcher_.start(
-        *program, args, std::move(onOutput), deadline, std::move(onErrorOutput));
-    if (!child) {
-        throw ComputerInfoFailure(Kind::start, QStringLiteral("PowerShell did not start"));
-    }
     // A run still going at the limit is killed rather than left to finish
     // unseen; refused output has killed it already.
-    const std::optional<int> exitCode =
-        co_await exitCodeWithoutInput(*child, deadline, limits_.exitAfterKill);
+    const ChildRun run = co_await runCollectingOutput(launcher_, powerShell, args, outputSink,
+                                                      errorSink, deadline, limits_.exitAfterKill);
+    if (!run.started) {
+        throw ComputerInfoFailure(Kind::start, QStringLiteral("PowerShell did not start"));
+    }
+    const std::optional<int> exitCode = run.exitCode;
     if (!output->valid() || !errors->valid()) {
         throw ComputerInfoFailure(Kind::decoding, QStringLiteral("Output refused"));
     }
     if (!exitCode) {
-        if (deadline.hasExpired()) {
+        if (run.timedOut) {
             throw ComputerInfoFailure(Kind::timeout, QStringLiteral("PowerShell timed out"));
         }
         throw ComputerInfoFailure(Kind::process, QStringLiteral("PowerShell crashed"));

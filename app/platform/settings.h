@@ -30,6 +30,9 @@ struct Settings {
     QString companyPhoneDial;
     QString companyEmail;
     QString shopAddress;
+    // The RustDesk server's ID server and relay, on rustDeskHost.
+    quint16 rustDeskIdPort = 21116;
+    quint16 rustDeskRelayPort = 21117;
 
     bool operator==(const Settings&) const = default;
 };
@@ -40,7 +43,9 @@ const Settings& buildSettings();
 #if defined(ORVEK_DEVELOPMENT) && ORVEK_DEVELOPMENT
 // Development builds only, for end-to-end runs against a development server
 // on a port of their own: ORVEK_DEV_REQUEST_ORIGIN, ORVEK_DEV_WEBSITE_ORIGIN
-// and ORVEK_DEV_NOMINATIM_BASE, when set and not empty, replace the origins.
+// and ORVEK_DEV_NOMINATIM_BASE, when set and not empty, replace the origins;
+// ORVEK_DEV_RUSTDESK_ID_PORT and ORVEK_DEV_RUSTDESK_RELAY_PORT, when they are
+// port numbers, replace the RustDesk server's ports.
 // A release build has no such function, so its environment cannot point it
 // elsewhere.
 Settings withDevelopmentOrigins(Settings settings, const Environment& environment);

@@ -1,5 +1,7 @@
 #include "windows_path.h"
 
+#include "environment.h"
+
 namespace orvek {
 
 QString joinWindowsPath(const QString& left, const QString& right) {
@@ -17,6 +19,11 @@ QString toNativePath(const QString& windowsPath) {
     native.replace(u'\\', u'/');
     return native;
 #endif
+}
+
+QString windowsFolder(const Environment& environment) {
+    const QString folder = environment.trimmedVariable(QStringLiteral("WINDIR"));
+    return folder.isEmpty() ? QStringLiteral("C:\\Windows") : folder;
 }
 
 }  // namespace orvek

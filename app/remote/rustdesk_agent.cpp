@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "child_exit.h"
+#include "child_run.h"
 #include "json_decode.h"
 #include "small_file.h"
 #include "utf8_output_collector.h"
@@ -65,28 +65,19 @@ QCoro::Task<std::optional<QString>> RustDeskAgent::readLiveRustDeskId(
 }
 
 QCoro::Task<std::optional<QString>> RustDeskAgent::askForId(QString program) {
-    const QDeadlineTimer deadline(limits_.liveIdLimit);
     auto output = std::make_shared<Utf8OutputCollector>(kMaxOutputBytes);
     auto errors = std::make_shared<Utf8OutputCollector>(kMaxOutputBytes);
     // Named, not temporaries: g++ 12 mishandles some temporaries of a
     // co_await expression.
-    ProcessLauncher::OutputHandler onOutput = [output](const QByteArray& chunk) {
-        return output->take(chunk);
-    };
-    ProcessLauncher::OutputHandler onErrorOutput = [errors](const QByteArray& chunk) {
-        return errors->take(chunk);
-    };
+    const std::shared_ptr<OutputCollector> outputSink = output;
+    const std::shared_ptr<OutputCollector> errorSink = errors;
     const QStringList arguments{QStringLiteral("--get-id")};
-    const std::unique_ptr<ChildProcess> child = co_await launcher_.start(
-        program, arguments, std::move(onOutput), deadline, std::move(onErrorOutput));
-    if (!child) {
-        co_return std::nullopt;
-    }
+    const QDeadlineTimer deadline(limits_.liveIdLimit);
     // No code after the deadline, a crash, or output refused (which kills).
-    const std::optional<int> exitCode =
-        co_await exitCodeWithoutInput(*child, deadline, limits_.exitAfterKillLimit);
+    const ChildRun run = co_await runCollectingOutput(
+        launcher_, program, arguments, outputSink, errorSink, deadline, limits_.exitAfterKillLimit);
     const std::optional<QString> text = output->text();
-    if (exitCode != 0 || !text || !errors->text()) {
+    if (run.exitCode != 0 || !text || !errors->text()) {
         co_return std::nullopt;
     }
     co_return parseRegisteredRustDeskId(*text);

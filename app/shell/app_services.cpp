@@ -16,8 +16,12 @@
 #include "qt_environment.h"
 #include "qt_location.h"
 #include "qt_process_launcher.h"
+#include "qt_tcp_probe.h"
+#include "remote_support.h"
+#include "remote_support_screen.h"
 #include "reverse_geocoder.h"
 #include "rustdesk_agent.h"
+#include "rustdesk_repair.h"
 #include "service_backend.h"
 #include "service_request_screen.h"
 #include "task_scope.h"
@@ -75,12 +79,20 @@ struct AppServices::Parts {
           geocoder(http, settings.nominatimBase),
           requestFacilities{location, files, geocoder, settings.shopAddress,
                             settings.twoGisLocationBase},
-          updateHelperSha256(settings.updateHelperSha256) {
+          updateHelperSha256(settings.updateHelperSha256),
+          rustDeskRepair({launcher, environment, rustDesk, tasks}, settings.rustDeskHost),
+          remoteSupport({rustDesk, rustDeskRepair, backend, registration, identity, environment,
+                         tcpProbe},
+                        {settings.rustDeskHost, settings.rustDeskIdPort, settings.rustDeskRelayPort}),
+          computerInfo(launcher, environment),
+          remotePage{remoteSupport, tasks, computerInfo, launcher, environment} {
         QObject::connect(&tasks, &TaskScope::closing, [this] {
             windowChannel.close();
             http.close();
             launcher.close();
             location.close();
+            tcpProbe.close();
+            remoteSupport.close();
         });
     }
 
@@ -104,6 +116,12 @@ struct AppServices::Parts {
     ReverseGeocoder geocoder;
     ServiceRequestFacilities requestFacilities;
     QString updateHelperSha256;
+    // The one repair slot of the process, shared by every remote-help page.
+    RustDeskRepair rustDeskRepair;
+    QtTcpProbe tcpProbe;
+    RemoteSupport remoteSupport;
+    ComputerInfoCollector computerInfo;
+    RemoteSupportPageServices remotePage;
 };
 
 AppServices::AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
@@ -138,7 +156,8 @@ ClientShell::Services AppServices::shellServices(
                 return std::make_unique<WindowsUpdateControlTransport>(
                     parts->launcher, parts->environment, parts->updateHelperSha256,
                     WindowsUpdateControlTransport::runningExecutable());
-            }};
+            },
+            parts_->remotePage};
 }
 
 }  // namespace orvek

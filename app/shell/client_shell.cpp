@@ -19,6 +19,7 @@
 #include "progress_notice.h"
 #include "push_message_queue.h"
 #include "push_poller.h"
+#include "remote_support_screen.h"
 #include "required_update_gate.h"
 #include "service_request_screen.h"
 #include "shell_pages.h"
@@ -394,7 +395,7 @@ void ClientShell::showSelectedPage() {
         state_.selectedPage,
         {state_.profile, [this](ClientProfile profile) { return saveProfile(std::move(profile)); },
          services_.tasks, services_.urls, services_.company, services_.backend,
-         services_.registration, services_.requestFacilities});
+         services_.registration, services_.requestFacilities, services_.remoteSupport});
     if (auto* profileScreen = qobject_cast<ProfileScreen*>(page_.data())) {
         // Only a profile the shell takes into use resets what was typed.
         connect(this, &ClientShell::profileChanged, profileScreen, &ProfileScreen::setProfile);
@@ -402,6 +403,9 @@ void ClientShell::showSelectedPage() {
     if (auto* request = qobject_cast<ServiceRequestScreen*>(page_.data())) {
         // The request goes out with the profile the shell holds now.
         connect(this, &ClientShell::profileChanged, request, &ServiceRequestScreen::setProfile);
+    }
+    if (auto* remote = qobject_cast<RemoteSupportScreen*>(page_.data())) {
+        connect(this, &ClientShell::profileChanged, remote, &RemoteSupportScreen::setProfile);
     }
     if (auto* history = qobject_cast<HistoryScreen*>(page_.data())) {
         // Every profile the shell takes into use loads the list again.

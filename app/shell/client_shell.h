@@ -21,6 +21,7 @@ struct CompanyInfo;
 class PreferenceStore;
 class PushMessageQueue;
 class PushPoller;
+struct RemoteSupportPageServices;
 class ServiceBackend;
 struct ServiceRequestFacilities;
 class SideNav;
@@ -74,6 +75,8 @@ public:
         const ServiceRequestFacilities& requestFacilities;
         // Makes the way to the update helper for the shell's update controller.
         std::function<std::unique_ptr<UpdateControlTransport>()> updateControlTransport;
+        // The remote-help page's services.
+        const RemoteSupportPageServices& remoteSupport;
     };
 
     explicit ClientShell(Services services, ClientShellTimings timings = {},

@@ -1,33 +1,12 @@
 #include "shell_pages.h"
 
-#include <array>
-
-#include "app_page.h"
+#include "desktop_info_control.h"
 #include "history_screen.h"
 #include "info_screen.h"
+#include "remote_support_screen.h"
 #include "service_request_screen.h"
 
 namespace orvek {
-namespace {
-
-struct PageFrame {
-    const char* title;
-    const char* subtitle;
-    const char* banner;
-};
-
-// The pages that have no content of their own yet.
-const std::array<PageFrame, kShellPageCount> kPageFrames = {{
-    {},
-    {},
-    {"Удалённая помощь",
-     "Клиент разрешает подключение, а специалист ORVEK видит его данные в операторской очереди.",
-     "assets/services/networks.jpg"},
-    {},
-    {},
-}};
-
-}  // namespace
 
 QWidget* createShellPage(int index, const ShellPageServices& services) {
     QWidget* page = nullptr;
@@ -40,19 +19,20 @@ QWidget* createShellPage(int index, const ShellPageServices& services) {
                 services.profile, {services.backend, services.registration, services.tasks,
                                    services.requestFacilities});
             break;
+        case 2: {
+            const RemoteSupportPageServices& remote = services.remoteSupport;
+            page = new RemoteSupportScreen(
+                services.profile, remote,
+                new DesktopInfoControl({remote.launcher, remote.environment, remote.tasks}));
+            break;
+        }
         case 3:
             page = new InfoScreen(services.company, services.urls);
             break;
-        case 4:
+        default:
             page = new HistoryScreen(services.profile,
                                      {services.backend, services.registration, services.tasks});
             break;
-        default: {
-            const PageFrame& frame = kPageFrames.at(static_cast<std::size_t>(index));
-            page = new AppPage(QString::fromUtf8(frame.title), QString::fromUtf8(frame.subtitle),
-                               QString::fromLatin1(frame.banner));
-            break;
-        }
     }
     page->setObjectName(QStringLiteral("page%1").arg(index));
     return page;

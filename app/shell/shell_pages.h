@@ -7,6 +7,7 @@ class QWidget;
 namespace orvek {
 
 class AppClientRegistration;
+struct RemoteSupportPageServices;
 struct ClientProfile;
 struct CompanyInfo;
 class ServiceBackend;
@@ -28,6 +29,7 @@ struct ShellPageServices {
     ServiceBackend& backend;
     AppClientRegistration& registration;
     const ServiceRequestFacilities& requestFacilities;
+    const RemoteSupportPageServices& remoteSupport;
 };
 
 // A new page for index (0 to kShellPageCount - 1); the caller owns it. Pages

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QFile>
+#include <nlohmann/json.hpp>
 
 #include "stand_in_process.h"
 #include "stand_in_windows.h"
@@ -37,6 +38,9 @@ TEST_F(RustDeskStandInsTest, AgentAnswersTheIdFileByteForByte) {
     EXPECT_EQ(junk.errorOutput, "warning\xc3");
 
     EXPECT_EQ(runStandIn(rustDesk(), {}).exitCode, 0) << "opening the window";
+    QFile launches(windows_.root() + "/.winstubs/rustdesk-launches");
+    ASSERT_TRUE(launches.open(QIODevice::ReadOnly));
+    EXPECT_EQ(launches.readAll(), "launched\n");
     EXPECT_EQ(runStandIn(rustDesk(), {"--get-id", "x"}).exitCode, 2);
 }
 
@@ -63,6 +67,43 @@ TEST_F(RustDeskStandInsTest, ServiceQueryFollowsTheTree) {
         EXPECT_TRUE(outcome.output.contains(c.stateLine)) << outcome.output.toStdString();
     }
     EXPECT_EQ(runStandIn(serviceControl(), {"start", "RustDesk"}).exitCode, 2);
+}
+
+TEST_F(RustDeskStandInsTest, TheRepairScriptIsRecognisedByItsInstalledFileOnly) {
+    const QString powerShell =
+        windows_.variables()["SystemRoot"] + "/System32/WindowsPowerShell/v1.0/powershell.exe";
+    const QString install = windows_.variables()["ProgramFiles"] + "/ORVEK Service";
+    const QStringList switches{"-NoLogo", "-NoProfile",       "-NonInteractive", "-WindowStyle",
+                               "Hidden",  "-ExecutionPolicy", "Bypass",          "-File"};
+    for (const char* script : {"remote/ConfigureRustDesk.ps1", "desktop_info/Install.ps1",
+                               "desktop_info/Uninstall.ps1"}) {
+        EXPECT_TRUE(QFile::exists(install + "/" + script)) << script;
+    }
+    // Not a file there: not the company's script.
+    EXPECT_NE(
+        runStandIn(powerShell, switches + QStringList{install + "\\remote\\Other.ps1"}).exitCode,
+        0);
+
+    ASSERT_TRUE(windows_.setControlFile("rustdesk-repair.json",
+                                        R"({"exit_code": 5, "stage": "service-install"})"));
+    const QString script = install + "\\remote\\ConfigureRustDesk.ps1";
+    const Outcome failed = runStandIn(powerShell, switches + QStringList{script});
+    EXPECT_EQ(failed.exitCode, 5);
+    EXPECT_TRUE(failed.errorOutput.contains("ORVEK_RUSTDESK_ERROR [service-install]"));
+
+    ASSERT_TRUE(windows_.setControlFile("rustdesk-repair.json", "{}"));
+    QFile::remove(rustDesk());
+    ASSERT_TRUE(windows_.setControlFile("services/RustDesk", "stopped\n"));
+    EXPECT_EQ(runStandIn(powerShell, switches + QStringList{script}).exitCode, 0);
+    EXPECT_EQ(runStandIn(rustDesk(), {"--get-id"}).output, "123456789\n");
+    EXPECT_TRUE(
+        runStandIn(serviceControl(), {"query", "RustDesk"}).output.contains(": 4  RUNNING"));
+    QFile ready(windows_.variables()["ProgramData"] + "/ORVEK Service/rustdesk-ready.json");
+    ASSERT_TRUE(ready.open(QIODevice::ReadOnly));
+    const nlohmann::json setup = nlohmann::json::parse(ready.readAll().toStdString());
+    EXPECT_EQ(setup["ready"], true);
+    EXPECT_EQ(setup["id_server"], "127.0.0.1");
+    EXPECT_EQ(setup["rustdesk_id"], "123456789");
 }
 
 TEST(MakeTreeTest, NoRustDeskLeavesTheAgentOut) {

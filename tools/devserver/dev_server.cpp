@@ -32,7 +32,10 @@ DevServer::DevServer(const ServerOptions& options)
       registration_(store_),
       push_(store_, auth_),
       serviceRequests_(store_, auth_),
-      support_(store_, auth_),
+      support_(store_, auth_,
+               options.confirmRustDeskAfterSeconds >= 0
+                   ? std::optional(std::chrono::seconds(options.confirmRustDeskAfterSeconds))
+                   : std::nullopt),
       releases_(options.releaseKey, options.dataFolder),
       admin_(store_, failures_) {
     registration_.install(requestRouter_);
@@ -58,10 +61,19 @@ ListeningPorts DevServer::bind() {
     ports.request = bindPort(requestRouter_, options_.host, options_.requestPort, "request");
     ports.website = bindPort(websiteRouter_, options_.host, options_.websitePort, "website");
     ports.admin = bindPort(adminRouter_, adminHost, options_.adminPort, "admin");
+    // Like the admin interface, only for this machine.
+    if (options_.rustDeskIdPort >= 0) {
+        ports.rustDeskId = rustDeskPorts_.listen(adminHost, options_.rustDeskIdPort, "RustDesk ID");
+    }
+    if (options_.rustDeskRelayPort >= 0) {
+        ports.rustDeskRelay =
+            rustDeskPorts_.listen(adminHost, options_.rustDeskRelayPort, "RustDesk relay");
+    }
     return ports;
 }
 
 void DevServer::start(void (*onFailure)()) {
+    rustDeskPorts_.start();
     for (Router* router : {&requestRouter_, &websiteRouter_, &adminRouter_}) {
         listeners_.emplace_back([this, router, onFailure] {
             if (!router->server().listen_after_bind()) {
@@ -86,6 +98,7 @@ void DevServer::stop() {
         listener.join();
     }
     listeners_.clear();
+    rustDeskPorts_.stop();
 }
 
 }  // namespace orvek::devserver

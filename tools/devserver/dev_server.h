@@ -12,6 +12,7 @@
 #include "registration_api.h"
 #include "release_api.h"
 #include "router.h"
+#include "rustdesk_ports.h"
 #include "server_options.h"
 #include "service_pages.h"
 #include "service_request_api.h"
@@ -24,6 +25,9 @@ struct ListeningPorts {
     int request = 0;
     int website = 0;
     int admin = 0;
+    // -1 when not asked for.
+    int rustDeskId = -1;
+    int rustDeskRelay = -1;
 };
 
 // The three origins (request server, website, admin) over one store. Each
@@ -59,6 +63,7 @@ private:
     ServicePages pages_;
     ReleaseApi releases_;
     AdminApi admin_;
+    RustDeskPorts rustDeskPorts_;
     std::vector<std::thread> listeners_;
     std::atomic<bool> failed_ = false;
 };

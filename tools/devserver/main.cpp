@@ -23,8 +23,14 @@ void announce(const ServerOptions& options, const ListeningPorts& ports) {
         options.host.c_str(), ports.request, options.host.c_str(), ports.website, ports.admin);
     std::fflush(stdout);
     if (!options.portFile.empty()) {
-        const nlohmann::ordered_json file = {
+        nlohmann::ordered_json file = {
             {"request", ports.request}, {"website", ports.website}, {"admin", ports.admin}};
+        if (ports.rustDeskId >= 0) {
+            file["rustdesk_id"] = ports.rustDeskId;
+        }
+        if (ports.rustDeskRelay >= 0) {
+            file["rustdesk_relay"] = ports.rustDeskRelay;
+        }
         writeFileAtomically(options.portFile, file.dump());
     }
 }

@@ -18,6 +18,12 @@ const char* const kUsage =
     "  --max-body BYTES     largest accepted request body (67108864)\n"
     "  --release-key FILE   PEM private key that signs published releases\n"
     "                       (release-dev.pem in the data folder, if there)\n"
+    "  --rustdesk-id-port N     accept TCP connections on loopback as the RustDesk ID server\n"
+    "                           (21116 for the client's default; 0: any free port)\n"
+    "  --rustdesk-relay-port N  the same for the RustDesk relay (21117)\n"
+    "  --confirm-rustdesk-after SECONDS\n"
+    "                       report a RustDesk ID that a registration carried as registered\n"
+    "                       SECONDS after it was first asked about (for demos)\n"
     "  --help               show this text\n";
 
 namespace {
@@ -76,6 +82,12 @@ ServerOptions parseServerOptions(const std::vector<std::string>& arguments) {
             options.portFile = value();
         } else if (option == "--release-key") {
             options.releaseKey = value();
+        } else if (option == "--rustdesk-id-port") {
+            options.rustDeskIdPort = parseNumber(option, value(), 0, 65535);
+        } else if (option == "--rustdesk-relay-port") {
+            options.rustDeskRelayPort = parseNumber(option, value(), 0, 65535);
+        } else if (option == "--confirm-rustdesk-after") {
+            options.confirmRustDeskAfterSeconds = parseNumber(option, value(), 0, 86400);
         } else if (option == "--max-body") {
             options.maxBodyBytes =
                 parseNumber<std::size_t>(option, value(), 1, std::size_t{1} << 32);

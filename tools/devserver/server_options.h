@@ -18,6 +18,13 @@ struct ServerOptions {
     std::filesystem::path releaseKey;  // empty: release-dev.pem in the data folder, if any
     bool allowRemote = false;
     std::size_t maxBodyBytes = 64 * 1024 * 1024;
+    // The RustDesk server's ID and relay ports, on loopback: -1 is none, 0
+    // any free port.
+    int rustDeskIdPort = -1;
+    int rustDeskRelayPort = -1;
+    // A RustDesk ID that a registration carried counts as registered this
+    // many seconds after it was first asked about; -1 is never.
+    int confirmRustDeskAfterSeconds = -1;
     bool showHelp = false;
 };
 

@@ -266,6 +266,15 @@ bool Store::isRustDeskIdRegistered(const std::string& rustDeskId) const {
            state_.registeredRustDeskIds.end();
 }
 
+bool Store::registrationCarriedRustDeskId(const std::string& deviceId,
+                                          const std::string& rustDeskId) const {
+    std::lock_guard lock(mutex_);
+    return std::ranges::any_of(state_.registrations, [&](const RegistrationRecord& record) {
+        return record.outcome == outcomeName(RegistrationOutcome::accepted) &&
+               record.deviceId == deviceId && record.details.rustDeskId == rustDeskId;
+    });
+}
+
 std::optional<PushMessage> Store::queuePushMessage(PushMessage message) {
     std::lock_guard lock(mutex_);
     if (!message.deviceId.empty() && findIf(state_.clients, [&](const Client& c) {

@@ -69,6 +69,9 @@ public:
     // Updates the device's waiting request when it has one, else queues a new one.
     SupportResult submitSupportRequest(SupportRequest request);
     bool isRustDeskIdRegistered(const std::string& rustDeskId) const;
+    // An accepted registration of the device carried the RustDesk ID.
+    bool registrationCarriedRustDeskId(const std::string& deviceId,
+                                       const std::string& rustDeskId) const;
 
     // Administration. An unknown device or number gives nullopt or false.
     std::optional<PushMessage> queuePushMessage(PushMessage message);

@@ -1,5 +1,7 @@
 #include "support_api.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "field_rules.h"
@@ -14,6 +16,8 @@ namespace {
 // The client shows the detail of a refused connection request to the customer.
 constexpr const char* kIncompleteRequestDetail =
     "Запрос на подключение не принят: данные клиента или компьютера неполные.";
+constexpr const char* kForeignRequestDetail =
+    "Запрос на подключение не принят: данные не совпадают с регистрацией этого компьютера.";
 constexpr const char* kUnconfirmedIdDetail =
     "Сервер ORVEK ещё не подтвердил RustDesk ID этого компьютера. Повторите попытку.";
 
@@ -22,6 +26,21 @@ std::int64_t sessionNumber(const std::string& text) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+bool equalIgnoringCase(const std::string& left, const std::string& right) {
+    return std::ranges::equal(left, right, [](unsigned char a, unsigned char b) {
+        return std::tolower(a) == std::tolower(b);
+    });
+}
+
+// The request speaks for the customer and the computer that the token's
+// device registered, not for anyone else.
+bool matchesRegistration(const SupportRequest& draft, const ClientDetails& registered) {
+    return draft.phone == registered.phone &&
+           equalIgnoringCase(draft.computerName, registered.computerName) &&
+           equalIgnoringCase(draft.windowsUser, registered.windowsUser) &&
+           draft.windowsSessionId == registered.windowsSessionId;
 }
 
 SupportRequest readSupportRequest(const MultipartForm& form) {
@@ -58,15 +77,35 @@ void SupportApi::install(Router& router) {
                         });
 }
 
-void SupportApi::rustDeskReady(const httplib::Request& request, httplib::Response& response) const {
-    auth_.byToken(request);
+void SupportApi::rustDeskReady(const httplib::Request& request, httplib::Response& response) {
+    const Client client = auth_.byToken(request);
     const std::string rustDeskId = trimmed(request.get_param_value("rustdesk_id"));
     if (!isRustDeskId(rustDeskId)) {
         throw HttpError(422, "\"rustdesk_id\" must be 6 to 12 digits");
     }
-    replyJson(
-        response, 200,
-        {{"rustdesk_id", rustDeskId}, {"registered", store_.isRustDeskIdRegistered(rustDeskId)}});
+    const bool registered =
+        store_.isRustDeskIdRegistered(rustDeskId) || confirmByItself(client, rustDeskId);
+    replyJson(response, 200, {{"rustdesk_id", rustDeskId}, {"registered", registered}});
+}
+
+bool SupportApi::confirmByItself(const Client& client, const std::string& rustDeskId) {
+    if (!confirmAfter_ || !store_.registrationCarriedRustDeskId(client.deviceId, rustDeskId)) {
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(confirmMutex_);
+        if (confirmed_.contains(rustDeskId)) {
+            return false;
+        }
+        const auto asked = firstAsked_.try_emplace(rustDeskId, now).first->second;
+        if (now - asked < *confirmAfter_) {
+            return false;
+        }
+        confirmed_.insert(rustDeskId);
+    }
+    store_.setRustDeskIdRegistered(rustDeskId, true);
+    return true;
 }
 
 void SupportApi::requestSupport(const httplib::Request& request, httplib::Response& response,
@@ -74,6 +113,9 @@ void SupportApi::requestSupport(const httplib::Request& request, httplib::Respon
     const Client client = auth_.byToken(request);
     SupportRequest draft =
         readSupportRequest(MultipartForm(request, reader, store_.uploadFolder(), maxBodyBytes_));
+    if (!matchesRegistration(draft, client.details)) {
+        throw HttpError(403, kForeignRequestDetail);
+    }
     if (!store_.isRustDeskIdRegistered(draft.rustDeskId)) {
         throw HttpError(409, kUnconfirmedIdDetail);
     }

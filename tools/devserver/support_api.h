@@ -2,6 +2,13 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
 #include "client_auth.h"
 #include "router.h"
 #include "store.h"
@@ -11,21 +18,34 @@ namespace orvek::devserver {
 // "/api/support/rustdesk-ready" tells whether an agent's RustDesk ID has
 // reached the company's RustDesk server (here: marked through the admin
 // interface); "/api/support/request" queues a remote-help connection, one
-// waiting connection per device.
+// waiting connection per device, for the device the token belongs to with the
+// customer, computer, Windows user and session it registered.
+//
+// With confirmAfter (for demos, where no RustDesk server sees the agent), an
+// ID that a registration of the asking device carried is marked as
+// registered confirmAfter after it was first asked about; once only, so that
+// an ID the admin unmarks stays unmarked.
 class SupportApi {
 public:
-    SupportApi(Store& store, const ClientAuth& auth) : store_(store), auth_(auth) {}
+    SupportApi(Store& store, const ClientAuth& auth,
+               std::optional<std::chrono::seconds> confirmAfter = std::nullopt)
+        : store_(store), auth_(auth), confirmAfter_(confirmAfter) {}
 
     void install(Router& router);
 
 private:
-    void rustDeskReady(const httplib::Request& request, httplib::Response& response) const;
+    void rustDeskReady(const httplib::Request& request, httplib::Response& response);
+    bool confirmByItself(const Client& client, const std::string& rustDeskId);
     void requestSupport(const httplib::Request& request, httplib::Response& response,
                         const httplib::ContentReader& reader);
 
     Store& store_;
     const ClientAuth& auth_;
     std::size_t maxBodyBytes_ = 0;
+    std::optional<std::chrono::seconds> confirmAfter_;
+    std::mutex confirmMutex_;
+    std::map<std::string, std::chrono::steady_clock::time_point> firstAsked_;
+    std::set<std::string> confirmed_;
 };
 
 }  // namespace orvek::devserver

@@ -9,6 +9,7 @@
 #include "identity_script_stand_ins.h"
 #include "plain_script.h"
 #include "powershell_exit_codes.h"
+#include "rustdesk_repair_stand_in.h"
 #include "session_query.h"
 #include "signature_check_stand_in.h"
 #include "standard_streams.h"
@@ -97,6 +98,9 @@ int runPowerShell(const QStringList& arguments, const std::optional<StandInTree>
     }
     if (const std::optional<int> exitCode = runUpdateLauncher(arguments, tree)) {
         return *exitCode;
+    }
+    if (isRustDeskRepairRun(arguments)) {
+        return runRustDeskRepair(arguments, tree);
     }
     const std::optional<QString> script = wrappedScript(arguments);
     if (!script) {

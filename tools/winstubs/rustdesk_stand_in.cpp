@@ -7,6 +7,10 @@ namespace orvek::winstubs {
 
 int runRustDesk(const QStringList& arguments, const std::optional<StandInTree>& tree) {
     if (arguments.isEmpty()) {
+        // The agent's window; tests see that it was opened.
+        if (tree) {
+            tree->appendControlFile(QStringLiteral("rustdesk-launches"), "launched\n");
+        }
         return 0;
     }
     if (arguments != QStringList{QStringLiteral("--get-id")}) {

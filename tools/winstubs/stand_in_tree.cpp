@@ -52,4 +52,11 @@ std::optional<QByteArray> StandInTree::readControlFile(const QString& name) cons
     return file.readAll();
 }
 
+void StandInTree::appendControlFile(const QString& name, const QByteArray& bytes) const {
+    QFile file(control() + QLatin1Char('/') + name);
+    if (file.open(QIODevice::Append | QIODevice::Unbuffered)) {
+        file.write(bytes);
+    }
+}
+
 }  // namespace orvek::winstubs

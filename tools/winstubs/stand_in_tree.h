@@ -27,6 +27,8 @@ public:
     // The bytes of .winstubs/<name>, a file a test writes to steer a stand-in;
     // nullopt when it cannot be read.
     std::optional<QByteArray> readControlFile(const QString& name) const;
+    // Appends the bytes to .winstubs/<name> in one write.
+    void appendControlFile(const QString& name, const QByteArray& bytes) const;
 
 private:
     explicit StandInTree(QString root) : root_(std::move(root)) {}

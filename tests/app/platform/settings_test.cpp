@@ -62,6 +62,27 @@ TEST(DevelopmentOrigins, SetAndNonEmptyVariablesReplaceOnlyTheOrigins) {
         EXPECT_EQ(settings, expected);
     }
 }
+
+TEST(DevelopmentOrigins, OnlyPortNumbersReplaceTheRustDeskPorts) {
+    Settings built;
+    built.rustDeskHost = "127.0.0.1";
+    const struct {
+        std::optional<QByteArray> id, relay;
+        quint16 expectedId, expectedRelay;
+    } cases[] = {
+        {std::nullopt, std::nullopt, 21116, 21117},
+        {"40116", " 40117 ", 40116, 40117},
+        {"0", "65536", 21116, 21117},
+        {"21116x", "", 21116, 21117},
+    };
+    for (const auto& c : cases) {
+        const ScopedVariable id("ORVEK_DEV_RUSTDESK_ID_PORT", c.id);
+        const ScopedVariable relay("ORVEK_DEV_RUSTDESK_RELAY_PORT", c.relay);
+        const Settings settings = withDevelopmentOrigins(built, QtEnvironment());
+        EXPECT_EQ(settings.rustDeskIdPort, c.expectedId) << c.id.value_or("unset").constData();
+        EXPECT_EQ(settings.rustDeskRelayPort, c.expectedRelay);
+    }
+}
 #endif
 
 }  // namespace
