@@ -2,7 +2,7 @@
 # Identity creation and reload in a stand-in Windows tree. Prints a table of
 # the load's wall time, the time spent in the PowerShell stand-ins and the
 # client's own work (the difference); the target for loading an existing
-# identity is under 20 ms of the client's own work. Release build, no
+# identity is under 20 ms of the client's own work. Optimised build, no
 # sanitizers; needs only the packages of scripts/setup.sh.
 #
 #   bench/identity/run.sh          # 20 runs
@@ -12,12 +12,10 @@ cd "$(dirname "$0")/../.."
 
 runs=${RUNS:-20}
 out=bench/out/identity
-build="$out/build"
 
-cmake -S bench/identity -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target identity_bench winstub >/dev/null
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j2 --target identity_bench winstub >/dev/null
 
 rm -rf "$out/tree"
-mapfile -t tree_env < <(ORVEK_WINSTUB="$build/tools/winstubs/winstub" \
-    tools/winstubs/make-tree "$out/tree")
-env "${tree_env[@]}" "$build/identity_bench" "$runs"
+mapfile -t tree_env < <(tools/winstubs/make-tree "$out/tree")
+env "${tree_env[@]}" build/bin/identity_bench "$runs"

@@ -10,14 +10,11 @@ cd "$(dirname "$0")/../.."
 
 size_mib=${SIZE_MIB:-1024}
 out=bench/out/upload
-build=build-bench-upload
 mkdir -p "$out"
 
 scripts/setup.sh
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target orvek-devserver >/dev/null
-cmake -S bench/upload -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build --preset dev -j "$(nproc)" --target orvek-devserver upload_bench >/dev/null
 
 file="$out/attachment.bin"
 if [ "$(stat -c %s "$file" 2>/dev/null || echo 0)" -ne $((size_mib * 1048576)) ]; then
@@ -25,7 +22,7 @@ if [ "$(stat -c %s "$file" 2>/dev/null || echo 0)" -ne $((size_mib * 1048576)) ]
 fi
 
 rm -rf "$out/devserver-data" "$out/ports.json"
-build/bin/orvek-devserver --data "$out/devserver-data" --port 0 --website-port 0 --admin-port 0 \
+build/bin/orvek-devserver --data "$out/devserver-data" --request-port 0 --website-port 0 --admin-port 0 \
     --port-file "$out/ports.json" --max-body $(((size_mib + 16) * 1048576)) \
     >"$out/devserver.log" 2>&1 &
 server=$!
@@ -39,7 +36,7 @@ curl -sf -o /dev/null "$origin/api/app/register" -H "X-Client-Token: $token" \
     -H 'Content-Type: application/json' --data-binary @- <<JSON
 {"target":"windows_client","phone":"+77010000000","name":"Bench Client","first_name":"Bench",
 "last_name":"Client","company":"ORVEK","rustdesk_id":"","device_id":"bench-device",
-"computer_name":"BENCH","windows_user":"bench","windows_session_id":"1","app_version":"1.0.28",
+"computer_name":"BENCH","windows_user":"bench","windows_session_id":1,"app_version":"1.0.28",
 "app_build":29,"platform":"Windows","user_agent":"ORVEK Windows Client 1.0.28 (29)",
 "client_token":"$token"}
 JSON
@@ -51,4 +48,4 @@ curl -sf -o /dev/null -w '  %{size_upload} bytes in %{time_total} s, %{speed_upl
     -F service_place=Lab -F problem='Large attachment' -F source=Windows \
     -F "attachments=@$file;type=application/octet-stream"
 echo "client:"
-"$build/upload_bench" "$origin" "$token" "$file" | sed 's/^/  /'
+build/bin/upload_bench "$origin" "$token" "$file" | sed 's/^/  /'
