@@ -81,9 +81,9 @@ struct AppServices::Parts {
                             settings.twoGisLocationBase},
           updateHelperSha256(settings.updateHelperSha256),
           rustDeskRepair({launcher, environment, rustDesk, tasks}, settings.rustDeskHost),
-          remoteSupport({rustDesk, rustDeskRepair, backend, registration, identity, environment,
-                         tcpProbe},
-                        {settings.rustDeskHost, settings.rustDeskIdPort, settings.rustDeskRelayPort}),
+          remoteSupport(
+              {rustDesk, rustDeskRepair, backend, registration, identity, environment, tcpProbe},
+              {settings.rustDeskHost, settings.rustDeskIdPort, settings.rustDeskRelayPort}),
           computerInfo(launcher, environment),
           remotePage{remoteSupport, tasks, computerInfo, launcher, environment} {
         QObject::connect(&tasks, &TaskScope::closing, [this] {

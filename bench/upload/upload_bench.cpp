@@ -42,9 +42,8 @@ class StallProbe {
 public:
     StallProbe() {
         timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longestMs_ = std::max(longestMs_, clock_.restart());
-        });
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [this] { longestMs_ = std::max(longestMs_, clock_.restart()); });
     }
     void start() {
         longestMs_ = 0;
@@ -82,14 +81,17 @@ QCoro::Task<int> run(QString origin, QByteArray token, QString path) {
         text("service_place", "Lab"),  text("problem", "Large attachment"),
         text("source", "Windows"),
     };
-    parts.push_back({QStringLiteral("attachments"), {}, QFileInfo(path).fileName(),
-                     "application/octet-stream", StreamedFile{path}});
+    parts.push_back({QStringLiteral("attachments"),
+                     {},
+                     QFileInfo(path).fileName(),
+                     "application/octet-stream",
+                     StreamedFile{path}});
     probe.start();
     QElapsedTimer clock;
     clock.start();
     const HttpResponse sent =
-        co_await http.postMultipart(QUrl(origin + QStringLiteral("/api/requests/service")),
-                                    headers, std::move(parts), noLimit, DeadlineScope::untilHeaders);
+        co_await http.postMultipart(QUrl(origin + QStringLiteral("/api/requests/service")), headers,
+                                    std::move(parts), noLimit, DeadlineScope::untilHeaders);
     const double seconds = clock.elapsed() / 1000.0;
     const qint64 uploadStall = probe.stop();
     const long after = peakResidentKib();
@@ -125,7 +127,8 @@ int main(int argc, char** argv) {
     }
     int code = 1;
     QTimer::singleShot(0, [&] {
-        [](int& result, QString origin, QByteArray token, QString path) -> QCoro::Task<void> {
+        [](int& result, QString origin, QByteArray token,
+           QString path) -> QCoro::Task<void> {
             try {
                 result = co_await run(origin, token, path);
             } catch (const std::exception& error) {
@@ -133,7 +136,7 @@ int main(int argc, char** argv) {
             }
             QCoreApplication::exit();
         }(code, QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]),
-          QString::fromLocal8Bit(argv[3]));
+                         QString::fromLocal8Bit(argv[3]));
     });
     app.exec();
     return code;
