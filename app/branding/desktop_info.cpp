@@ -15,16 +15,6 @@ const QString kRunKey = QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\Curr
 const QString kRunValue = QStringLiteral("ORVEK Desktop Info");
 const QString kScriptFolder = QStringLiteral("desktop_info");
 
-// SystemRoot + "\System32\" + relativePath; none when SystemRoot is missing,
-// blank or holds a double quote, so that no program is looked for elsewhere.
-std::optional<QString> systemProgram(const Environment& environment, const QString& relativePath) {
-    const QString systemRoot = environment.trimmedVariable(QStringLiteral("SystemRoot"));
-    if (systemRoot.isEmpty() || systemRoot.contains(u'"')) {
-        return std::nullopt;
-    }
-    return joinWindowsPath(joinWindowsPath(systemRoot, QStringLiteral("System32")), relativePath);
-}
-
 // The output is not used; taking it keeps the pipe from filling up.
 bool dropOutput(const QByteArray&) {
     return true;
@@ -67,7 +57,8 @@ QStringList DesktopInfo::scriptArguments(const QString& scriptPath, bool value) 
 }
 
 QCoro::Task<bool> DesktopInfo::readEnabled() const {
-    const std::optional<QString> program = systemProgram(environment_, QStringLiteral("reg.exe"));
+    const std::optional<QString> program =
+        windowsSystemProgram(environment_, QStringLiteral("reg.exe"));
     if (!program) {
         throw DesktopInfoFailure("SystemRoot unusable");
     }
@@ -109,8 +100,8 @@ QCoro::Task<void> DesktopInfo::runControlScript(bool value) const {
     if (!script) {
         throw DesktopInfoFailure("Control script not found");
     }
-    const std::optional<QString> program =
-        systemProgram(environment_, QStringLiteral("WindowsPowerShell\\v1.0\\powershell.exe"));
+    const std::optional<QString> program = windowsSystemProgram(
+        environment_, QStringLiteral("WindowsPowerShell\\v1.0\\powershell.exe"));
     if (!program) {
         throw DesktopInfoFailure("SystemRoot unusable");
     }

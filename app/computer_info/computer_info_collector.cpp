@@ -16,15 +16,6 @@ using Kind = ComputerInfoFailure::Kind;
 
 }  // namespace
 
-std::optional<QString> windowsSystemProgram(const Environment& environment,
-                                            const QString& relativePath) {
-    const QString systemRoot = environment.trimmedVariable(QStringLiteral("SystemRoot"));
-    if (systemRoot.isEmpty() || systemRoot.contains(u'"')) {
-        return std::nullopt;
-    }
-    return joinWindowsPath(joinWindowsPath(systemRoot, QStringLiteral("System32")), relativePath);
-}
-
 ComputerInfoCollector::ComputerInfoCollector(ProcessLauncher& launcher,
                                              const Environment& environment,
                                              ComputerInfoLimits limits)

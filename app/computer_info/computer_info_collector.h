@@ -71,9 +71,4 @@ private:
     ComputerInfoLimits limits_;
 };
 
-// SystemRoot + "\System32\" + relativePath; none when SystemRoot is missing,
-// blank or holds a double quote, so that no program is looked for elsewhere.
-std::optional<QString> windowsSystemProgram(const Environment& environment,
-                                            const QString& relativePath);
-
 }  // namespace orvek

@@ -18,6 +18,7 @@
 #include "orvek_primary_button.h"
 #include "orvek_theme.h"
 #include "progress_spinner.h"
+#include "windows_path.h"
 
 namespace orvek {
 

@@ -26,4 +26,13 @@ QString windowsFolder(const Environment& environment) {
     return folder.isEmpty() ? QStringLiteral("C:\\Windows") : folder;
 }
 
+std::optional<QString> windowsSystemProgram(const Environment& environment,
+                                            const QString& relativePath) {
+    const QString systemRoot = environment.trimmedVariable(QStringLiteral("SystemRoot"));
+    if (systemRoot.isEmpty() || systemRoot.contains(u'"')) {
+        return std::nullopt;
+    }
+    return joinWindowsPath(joinWindowsPath(systemRoot, QStringLiteral("System32")), relativePath);
+}
+
 }  // namespace orvek

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace orvek {
 
@@ -21,5 +22,10 @@ QString toNativePath(const QString& windowsPath);
 // Windows programs are started by their full path under it, never by a bare
 // name that the search order could find in the working folder.
 QString windowsFolder(const Environment& environment);
+
+// SystemRoot + "\System32\" + relativePath; none when SystemRoot is missing,
+// blank or holds a double quote, so that no program is looked for elsewhere.
+std::optional<QString> windowsSystemProgram(const Environment& environment,
+                                            const QString& relativePath);
 
 }  // namespace orvek

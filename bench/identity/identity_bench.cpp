@@ -15,6 +15,7 @@
 #include "local_identity.h"
 #include "qt_environment.h"
 #include "qt_process_launcher.h"
+#include "task_scope.h"
 #include "timed_launcher.h"
 #include "windows_path.h"
 
@@ -36,12 +37,14 @@ struct Services {
     orvek::QtProcessLauncher processes;
     TimedLauncher launcher{processes};
     orvek::FilePreferenceStore preferences{orvek::FilePreferenceStore::userFilePath(environment)};
+    orvek::TaskScope tasks;
 };
 
 // One load with fresh caches, as a new client process makes it.
 QCoro::Task<Sample> timedLoad(Services& services) {
     services.launcher.reset();
-    orvek::LocalIdentity identity({services.launcher, services.environment, services.preferences});
+    orvek::LocalIdentity identity(
+        {services.launcher, services.environment, services.preferences, services.tasks});
     QElapsedTimer clock;
     clock.start();
     co_await identity.localClientIdentity();
