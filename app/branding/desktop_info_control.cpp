@@ -1,12 +1,12 @@
 #include "desktop_info_control.h"
 
-#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "announce.h"
 #include "material_icons.h"
 #include "orvek_theme.h"
 #include "progress_spinner.h"
@@ -171,9 +171,7 @@ void DesktopInfoControl::showState() {
                       messageIsSuccess_ ? OrvekTheme::success : OrvekTheme::error);
     messageLabel_->setVisible(message_.has_value());
     if (appears) {
-        // Screen readers hear the outcome as it appears.
-        QAccessibleEvent shownEvent(messageLabel_, QAccessible::Alert);
-        QAccessible::updateAccessibility(&shownEvent);
+        announce(messageLabel_, shown);
     }
 }
 

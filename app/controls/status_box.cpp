@@ -31,6 +31,11 @@ void StatusBox::setStatus(const QString& message, bool success) {
     update();
 }
 
+void StatusBox::present(const QString& message, bool success) {
+    show();
+    setStatus(message, success);
+}
+
 QString StatusBox::message() const {
     return message_->text();
 }

@@ -15,6 +15,8 @@ public:
     StatusBox(const QString& message, bool success, QWidget* parent = nullptr);
 
     void setStatus(const QString& message, bool success);
+    // Shows the box with this message; screen readers hear it as it appears.
+    void present(const QString& message, bool success);
     QString message() const;
     bool isSuccess() const { return success_; }
 

@@ -114,8 +114,7 @@ QCoro::Task<void> ProfileScreen::runSave(ClientProfile candidate) {
 }
 
 void ProfileScreen::showStatus(const QString& message, bool success) {
-    status_->setStatus(message, success);
-    status_->show();
+    status_->present(message, success);
 }
 
 }  // namespace orvek

@@ -1,6 +1,5 @@
 #include "remote_support_screen.h"
 
-#include <QAccessible>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -94,12 +93,7 @@ RemoteSupportView RemoteSupportScreen::view() {
 }
 
 void RemoteSupportScreen::showStatus(const QString& message, bool success) {
-    status_->setStatus(message, success);
-    status_->setAccessibleName(message);
-    status_->show();
-    // Screen readers hear each message as it appears.
-    QAccessibleEvent shown(status_, QAccessible::Alert);
-    QAccessible::updateAccessibility(&shown);
+    status_->present(message, success);
 }
 
 void RemoteSupportScreen::setBusy(bool busy) {

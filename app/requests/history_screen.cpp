@@ -146,8 +146,7 @@ QCoro::Task<void> HistoryScreen::load(ClientProfile profile, quint64 generation)
 }
 
 void HistoryScreen::showError(const QString& message) {
-    status_->setStatus(message, false);
-    status_->show();
+    status_->present(message, false);
 }
 
 void HistoryScreen::showItems(const std::vector<nlohmann::json>& items) {

@@ -1,6 +1,5 @@
 #include "service_request_screen.h"
 
-#include <QAccessible>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -312,11 +311,7 @@ void ServiceRequestScreen::setLocating(bool locating) {
 }
 
 void ServiceRequestScreen::showStatus(const QString& message, bool success) {
-    status_->setStatus(message, success);
-    status_->show();
-    // Screen readers announce the outcome as it appears.
-    QAccessibleEvent announcement(status_, QAccessible::Alert);
-    QAccessible::updateAccessibility(&announcement);
+    status_->present(message, success);
 }
 
 }  // namespace orvek

@@ -1,6 +1,5 @@
 #include "push_message_bar.h"
 
-#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "announce.h"
 #include "material_icons.h"
 #include "orvek_theme.h"
 
@@ -104,7 +104,6 @@ PushMessageBar::PushMessageBar(QWidget* host, const AppPushMessage& message,
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(false);
     text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    text_->setAccessibleName(fullText_);
     OrvekTheme::style(text_, OrvekTheme::Text::body);
 
     auto* row = new QHBoxLayout(this);
@@ -129,9 +128,7 @@ PushMessageBar::PushMessageBar(QWidget* host, const AppPushMessage& message,
     }
     show();
     raise();
-    // Screen readers hear it as it appears.
-    QAccessibleEvent shown(text_, QAccessible::Alert);
-    QAccessible::updateAccessibility(&shown);
+    announce(text_, fullText_);
 }
 
 QString PushMessageBar::shownText() const {

@@ -1,11 +1,11 @@
 #include "update_progress_view.h"
 
-#include <QAccessible>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "announce.h"
 #include "in_app_update.h"
 #include "orvek_theme.h"
 #include "task_scope.h"
@@ -106,13 +106,7 @@ void UpdateProgressControls::showProgress(const UpdateProgress& progress) {
                       progress.phase == UpdatePhase::failed ? OrvekTheme::error : OrvekTheme::text);
     if (first || text != previousText) {
         // A live region: the new text is read out as it appears.
-        text_->setAccessibleName(text);
-        QAccessibleEvent named(text_, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&named);
-        if (!text.isEmpty()) {
-            QAccessibleEvent alert(text_, QAccessible::Alert);
-            QAccessible::updateAccessibility(&alert);
-        }
+        announce(text_, text);
     }
 
     bar_->setVisible(progress.active());

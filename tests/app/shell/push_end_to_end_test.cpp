@@ -126,9 +126,10 @@ TEST(PushEndToEndTest, NewMessagesOnlyAndNoneOnceARequiredUpdateIsFound) {
                       Qt::LeftButton);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return shell->screen() == ShellScreen::requiredUpdate; }, 15000));
-    ASSERT_TRUE(admin("/admin/push", {{"title", "После"}, {"body", "обновления"}}));
-    QTest::qWait(300);
+    // A poll already under way when the release was found may still end.
+    QTest::qWait(1000);
     const int stopped = polls();
+    ASSERT_TRUE(admin("/admin/push", {{"title", "После"}, {"body", "обновления"}}));
     QTest::qWait(1000);
     EXPECT_EQ(polls(), stopped);
     EXPECT_EQ(lastId(), 3);
