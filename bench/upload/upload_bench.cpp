@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "curl_http_client.h"
+#include "stall_probe.h"
 
 namespace {
 
@@ -37,30 +38,6 @@ long peakResidentKib() {
     return -1;
 }
 
-// The longest gap between two runs of a 5 ms timer on this thread.
-class StallProbe {
-public:
-    StallProbe() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout,
-                         [this] { longestMs_ = std::max(longestMs_, clock_.restart()); });
-    }
-    void start() {
-        longestMs_ = 0;
-        clock_.start();
-        timer_.start();
-    }
-    qint64 stop() {
-        timer_.stop();
-        return std::max(longestMs_, clock_.elapsed());
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 longestMs_ = 0;
-};
-
 MultipartPart text(const char* name, const char* value) {
     return {QString::fromLatin1(name), QByteArray(value), std::nullopt, {}};
 }
@@ -69,7 +46,7 @@ QCoro::Task<int> run(QString origin, QByteArray token, QString path) {
     CurlHttpClient http(CurlHttpClient::kMaxResponseBytes, CurlHttpClient::PlainHttp::allowed);
     const HttpHeaders headers{{"X-Client-Token", token}, {"Accept", "application/json"}};
     const QDeadlineTimer noLimit(QDeadlineTimer::Forever);
-    StallProbe probe;
+    bench::StallProbe probe;
 
     // The first call loads libcurl; that is not the upload's memory.
     co_await http.get(QUrl(origin + QStringLiteral("/1")), headers, noLimit);
