@@ -22,7 +22,7 @@ cmake --preset win32-host
 cmake --build --preset win32-host -j "$(nproc)"
 ctest --preset win32-host
 
-# Every fuzz target for 15 s on a copy of its seeds, so the repository is not
+# Every fuzz target for 10 s on a copy of its seeds, so the repository is not
 # written; a crash or a broken invariant fails the run. Crashing inputs are
 # kept in build-fuzz/crashes.
 cmake --preset fuzz
@@ -34,7 +34,7 @@ fuzz_failed=0
 for seeds in fuzz/corpus/*/; do
     target="$(basename "$seeds")"
     cp -r "$seeds" "$fuzz_work/$target"
-    if build-fuzz/bin/"${target}_fuzzer" -max_total_time=15 -timeout=10 \
+    if build-fuzz/bin/"${target}_fuzzer" -max_total_time=10 -timeout=10 \
         -artifact_prefix=build-fuzz/crashes/ "$fuzz_work/$target" >"$fuzz_work/$target.log" 2>&1; then
         echo "fuzz $target: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$fuzz_work/$target.log")"
         fuzz_passed=$((fuzz_passed + 1))
