@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "orvek_theme.h"
+#include "program_folder_environment.h"
 #include "progress_spinner.h"
-#include "qt_environment.h"
 #include "qt_process_launcher.h"
 #include "stand_in_windows.h"
 #include "task_scope.h"
@@ -34,24 +34,6 @@ const char kRunKey[] = R"(HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVe
 QString u(const char* text) {
     return QString::fromUtf8(text);
 }
-
-// The process's own environment, with the program's folder where the
-// installation of the stand-in tree puts it.
-class InstalledEnvironment final : public Environment {
-public:
-    explicit InstalledEnvironment(QString programFolder)
-        : programFolder_(std::move(programFolder)) {}
-    std::optional<QString> variable(const QString& name) const override {
-        return real_.variable(name);
-    }
-    QString hostName() const override { return real_.hostName(); }
-    QString programFolder() const override { return programFolder_; }
-    QString workingFolder() const override { return real_.workingFolder(); }
-
-private:
-    QString programFolder_;
-    QtEnvironment real_;
-};
 
 // The control over the stand-in tree: reg.exe reads the tree's registry file,
 // PowerShell runs the installed branding scripts. Short limits stand in for
@@ -165,7 +147,7 @@ protected:
     const QString startFolder_ = QDir::currentPath();
     StandInWindows windows_;
     QTemporaryDir working_;
-    InstalledEnvironment environment_{QDir::toNativeSeparators(installation())};
+    test::ProgramFolderEnvironment environment_{QDir::toNativeSeparators(installation())};
     QtProcessLauncher launcher_;
     TaskScope tasks_;
     std::unique_ptr<QWidget> window_;

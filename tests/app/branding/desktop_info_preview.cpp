@@ -13,7 +13,7 @@
 
 #include "desktop_info_control.h"
 #include "orvek_theme.h"
-#include "qt_environment.h"
+#include "program_folder_environment.h"
 #include "qt_process_launcher.h"
 #include "stand_in_windows.h"
 #include "task_scope.h"
@@ -23,22 +23,6 @@ namespace {
 
 using namespace orvek;
 using namespace std::chrono_literals;
-
-class InstalledEnvironment final : public Environment {
-public:
-    explicit InstalledEnvironment(QString programFolder)
-        : programFolder_(std::move(programFolder)) {}
-    std::optional<QString> variable(const QString& name) const override {
-        return real_.variable(name);
-    }
-    QString hostName() const override { return real_.hostName(); }
-    QString programFolder() const override { return programFolder_; }
-    QString workingFolder() const override { return real_.workingFolder(); }
-
-private:
-    QString programFolder_;
-    QtEnvironment real_;
-};
 
 }  // namespace
 
@@ -64,7 +48,7 @@ int main(int argc, char** argv) {
     }
     windows.setBehaviour("reg.exe", {{"delay_ms", 400}});
 
-    InstalledEnvironment environment(installation);
+    test::ProgramFolderEnvironment environment(installation);
     QtProcessLauncher launcher;
     TaskScope tasks;
     QWidget window;
