@@ -9,14 +9,10 @@ scripts/setup.sh
 
 cmake --preset test
 cmake --build --preset test -j "$(nproc)"
-# LeakSanitizer's tracer now and then crashes itself while it stops a process's
-# threads at exit ("Tracer caught signal 11"), failing a test that passed.
-# Only then are the failed tests run once more; any other failure stands.
-if ! ctest --preset test; then
-    grep -q "LeakSanitizer has encountered a fatal error" build-test/Testing/Temporary/LastTest.log
-    echo "LeakSanitizer's tracer crashed: the failed tests run once more"
-    ctest --preset test --rerun-failed --output-on-failure
-fi
+# intercept_tls_get_addr=0 (test preset): GCC 12's sanitizer runtime may take a
+# dynamic TLS block for a pre-2.25 glibc header and crash LeakSanitizer's
+# tracer at exit, failing a test that passed.
+ctest --preset test
 
 cmake --preset win32-host
 cmake --build --preset win32-host -j "$(nproc)"
