@@ -18,7 +18,9 @@ set(_orvek_rustdesk_default "")
 set(_orvek_dev_key "")
 if(ORVEK_DEVELOPMENT)
     set(ORVEK_DEV_KEY_DIR "${CMAKE_BINARY_DIR}/devkeys")
-    if(NOT EXISTS "${ORVEK_DEV_KEY_DIR}/release-dev.xml")
+    # The key is made with POSIX tools (sh, openssl, perl); a machine without
+    # them takes a given key instead.
+    if(NOT EXISTS "${ORVEK_DEV_KEY_DIR}/release-dev.xml" AND CMAKE_HOST_UNIX)
         execute_process(
             COMMAND "${CMAKE_SOURCE_DIR}/tools/devkeys/make-dev-key" "${ORVEK_DEV_KEY_DIR}"
             RESULT_VARIABLE _orvek_key_result)
@@ -26,7 +28,15 @@ if(ORVEK_DEVELOPMENT)
             message(FATAL_ERROR "Could not make the development release key")
         endif()
     endif()
-    file(READ "${ORVEK_DEV_KEY_DIR}/release-dev.xml" _orvek_dev_key)
+    if(EXISTS "${ORVEK_DEV_KEY_DIR}/release-dev.xml")
+        file(READ "${ORVEK_DEV_KEY_DIR}/release-dev.xml" _orvek_dev_key)
+    elseif("${ORVEK_RELEASE_PUBLIC_KEY_FILE}" STREQUAL "")
+        message(FATAL_ERROR
+            "A development build needs a development release key: give "
+            "ORVEK_RELEASE_PUBLIC_KEY_FILE, or make one on a Linux machine with "
+            "tools/devkeys/make-dev-key DIR and copy DIR/release-dev.xml to "
+            "${ORVEK_DEV_KEY_DIR}/release-dev.xml.")
+    endif()
     set(_orvek_request_default "http://127.0.0.1:18080")
     set(_orvek_website_default "http://127.0.0.1:18081")
     set(_orvek_nominatim_default "http://127.0.0.1:18080")

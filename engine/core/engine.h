@@ -10,6 +10,7 @@
 
 #ifdef _WIN32
 struct HMONITOR__;
+struct tagMSG;
 #endif
 
 namespace orvek::engine {
@@ -40,6 +41,21 @@ unsigned monitorDpi(MonitorHandle monitor);
 // The host has just given the process a console: the engine points its own
 // output streams at it.
 void resyncOutputStreams();
+
+// What the engine keeps for the whole process (the Qt engine: its
+// application object) and the thread's message loop, which it runs so that
+// its own work is delivered with the host's messages. The host makes it
+// before its first engine and ends it after its last.
+class EngineRuntime {
+public:
+    // Says whether a posted message is dropped instead of dispatched.
+    using PostedMessageFilter = bool (*)(const tagMSG& message);
+
+    virtual ~EngineRuntime() = default;
+    // Dispatches the thread's messages until WM_QUIT.
+    virtual void runMessageLoop(PostedMessageFilter drop) = 0;
+};
+std::unique_ptr<EngineRuntime> startEngineRuntime();
 #endif
 
 }  // namespace orvek::engine

@@ -20,4 +20,28 @@ void resyncOutputStreams() {
     // The test engine writes through the host's own C runtime: nothing to do.
 }
 
+namespace {
+
+// The test engine's windows are plain Win32 windows: the host's own loop.
+class TestEngineRuntime final : public EngineRuntime {
+public:
+    void runMessageLoop(PostedMessageFilter drop) override {
+        MSG message;
+        // -1 is an error, not a message: looping on it would never end.
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (drop(message)) {
+                continue;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<EngineRuntime> startEngineRuntime() {
+    return std::make_unique<TestEngineRuntime>();
+}
+
 }  // namespace orvek::engine

@@ -47,18 +47,10 @@ private:
     bool initialized_;
 };
 
-void RunMessageLoop() {
-    MSG message;
-    // -1 is an error, not a message: looping on it would never end.
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // The system sends WM_DPICHANGED with a pointer to the new bounds; a
-        // posted one can only come from another process, pointing nowhere.
-        if (message.message == WM_DPICHANGED) {
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+// The system sends WM_DPICHANGED with a pointer to the new bounds; a posted
+// one can only come from another process, pointing nowhere.
+bool IsPostedDpiChange(const MSG& message) {
+    return message.message == WM_DPICHANGED;
 }
 
 }  // namespace
@@ -81,6 +73,9 @@ int RunHost() {
     MaintainShortcuts(kApplicationName, kBrandIconFileName);
     WriteStartupLog(kLogComInitialized);
 
+    // The engine's process-wide part comes before its first window and goes
+    // after it.
+    auto runtime = engine::startEngineRuntime();
     auto project = engine::EngineProject::fromDataFolder(kEngineDataFolder);
     WriteStartupLog(kLogProjectCreated);
     project.entryPointArguments = CommandLineArgumentsUtf8();
@@ -96,11 +91,12 @@ int RunHost() {
     window->SetQuitOnDestroy(false);
     InstallConsoleQuit(window->GetNativeHandle());
 
-    RunMessageLoop();
+    runtime->runMessageLoop(IsPostedDpiChange);
 
     // The engine and its facilities (the file dialog uses COM) go first, in
     // case the loop ended without a quit path having destroyed the window.
     window.reset();
+    runtime.reset();
     com.reset();
     mutex.reset();
     WriteStartupLog(kLogExit);

@@ -1,0 +1,57 @@
+# The installation folder of the Windows product, laid out as the setup lays
+# it, and its zip:
+#
+#   ORVEK_Service.exe, the brand icon     (host/win32)
+#   data\app.so                            the application library
+#   Qt, QCoro, libcurl and MinGW runtime DLLs beside the executable
+#   platforms\, styles\, tls\, imageformats\  the Qt plug-ins the client uses
+#
+# Everything comes from the targets that the product links, so that what only
+# the application library uses (libcurl, QCoro, Qt Network and Positioning) is
+# there as well.
+
+# What the executable and the application library load, found in their
+# import tables and, from there, in those of every library they name. System
+# DLLs are not shipped; the compiler's own runtime is, and is shared by the
+# host, the application library, Qt and QCoro: one libstdc++ for exceptions
+# and standard objects that cross those libraries.
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM "windows+pe")
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL "objdump")
+find_program(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND
+             NAMES x86_64-w64-mingw32-objdump objdump REQUIRED)
+install(TARGETS app RUNTIME_DEPENDENCY_SET orvek_runtime
+        LIBRARY DESTINATION data RUNTIME DESTINATION data)
+install(TARGETS ORVEK_Service RUNTIME_DEPENDENCY_SET orvek_runtime RUNTIME DESTINATION .)
+list(TRANSFORM CMAKE_PREFIX_PATH APPEND "/bin" OUTPUT_VARIABLE _orvek_dll_folders)
+install(RUNTIME_DEPENDENCY_SET orvek_runtime
+    DESTINATION .
+    DIRECTORIES ${_orvek_dll_folders}
+    PRE_INCLUDE_REGEXES "^([Qq][Tt]6|[Ll][Ii][Bb][Qq][Cc][Oo][Rr][Oo]|libcurl|libstdc\\+\\+|libgcc_s|libwinpthread|zlib)"
+    PRE_EXCLUDE_REGEXES ".*")
+
+# Plug-ins: the Windows platform, the native style, TLS through Schannel, and
+# the picture formats of the application's assets (JPEG) and the brand icon.
+set(_orvek_plugins
+    "Qt6::QWindowsIntegrationPlugin\;platforms"
+    "Qt6::QWindowsVistaStylePlugin\;styles"
+    "Qt6::QSchannelBackendPlugin\;tls"
+    "Qt6::QJpegPlugin\;imageformats"
+    "Qt6::QICOPlugin\;imageformats")
+foreach(_plugin IN LISTS _orvek_plugins)
+    list(GET _plugin 0 _target)
+    list(GET _plugin 1 _folder)
+    install(FILES "$<TARGET_FILE:${_target}>" DESTINATION "${_folder}")
+endforeach()
+
+# cmake --build --preset windows --target orvek_zip: the installation folder
+# and ORVEK_Service-<version>.zip of it in the build folder.
+set(ORVEK_INSTALL_FOLDER "${CMAKE_BINARY_DIR}/ORVEK Service")
+add_custom_target(orvek_zip
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${ORVEK_INSTALL_FOLDER}"
+    COMMAND "${CMAKE_COMMAND}" --install "${CMAKE_BINARY_DIR}" --prefix "${ORVEK_INSTALL_FOLDER}"
+    COMMAND "${CMAKE_COMMAND}" -E chdir "${CMAKE_BINARY_DIR}"
+            "${CMAKE_COMMAND}" -E tar cf "ORVEK_Service-${PROJECT_VERSION}.zip" --format=zip
+            "ORVEK Service"
+    DEPENDS ORVEK_Service app
+    COMMENT "Installation folder and zip of the Windows product"
+    VERBATIM)
