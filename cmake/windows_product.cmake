@@ -11,14 +11,17 @@
 # there as well.
 
 # What the executable and the application library load, found in their
-# import tables and, from there, in those of every library they name. System
-# DLLs are not shipped; the compiler's own runtime is, and is shared by the
+# import tables and, from there, in those of every library they name; Qt's
+# and QCoro's modules are the ones the whole tree is built with. System DLLs are not
+# shipped; the compiler's own runtime is, and is shared by the
 # host, the application library, Qt and QCoro: one libstdc++ for exceptions
 # and standard objects that cross those libraries.
-set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM "windows+pe")
-set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL "objdump")
-find_program(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND
-             NAMES x86_64-w64-mingw32-objdump objdump REQUIRED)
+if(MINGW)
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM "windows+pe")
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL "objdump")
+    find_program(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND
+                 NAMES x86_64-w64-mingw32-objdump objdump REQUIRED)
+endif()
 install(TARGETS app RUNTIME_DEPENDENCY_SET orvek_runtime
         LIBRARY DESTINATION data RUNTIME DESTINATION data)
 install(TARGETS ORVEK_Service RUNTIME_DEPENDENCY_SET orvek_runtime RUNTIME DESTINATION .)
@@ -26,8 +29,14 @@ list(TRANSFORM CMAKE_PREFIX_PATH APPEND "/bin" OUTPUT_VARIABLE _orvek_dll_folder
 install(RUNTIME_DEPENDENCY_SET orvek_runtime
     DESTINATION .
     DIRECTORIES ${_orvek_dll_folders}
-    PRE_INCLUDE_REGEXES "^([Qq][Tt]6|[Ll][Ii][Bb][Qq][Cc][Oo][Rr][Oo]|libcurl|libstdc\\+\\+|libgcc_s|libwinpthread|zlib)"
+    PRE_INCLUDE_REGEXES "^libcurl" "^libstdc\\+\\+" "^libgcc_s" "^libwinpthread" "^zlib"
     PRE_EXCLUDE_REGEXES ".*")
+# Qt's modules and QCoro's by their targets: names in import tables are
+# compared in lower case, and a case-sensitive build machine does not find
+# "qt6core.dll" for Qt6Core.dll.
+foreach(_target IN LISTS ORVEK_QT_MODULES ORVEK_QCORO_MODULES)
+    install(FILES "$<TARGET_FILE:${_target}>" DESTINATION .)
+endforeach()
 
 # Plug-ins: the Windows platform, the native style, TLS through Schannel, and
 # the picture formats of the application's assets (JPEG) and the brand icon.

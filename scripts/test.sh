@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the client with sanitizers (widgets
 # offscreen), then the Windows host cross-built with MinGW-w64 under Wine,
-# then each fuzz target for a short while.
+# then the whole Windows product under Wine, then each fuzz target for a
+# short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,21 @@ ctest --preset test
 cmake --preset win32-host
 cmake --build --preset win32-host -j "$(nproc)"
 ctest --preset win32-host
+
+# The whole Windows product, cross-built against the Windows SDK, installed
+# and zipped, then run end to end under Wine against the development server
+# of the test build above.
+windows_sdk="$(scripts/windows-sdk.sh)"
+if [ -n "$windows_sdk" ]; then
+    export ORVEK_WINDOWS_SDK_ROOT="$windows_sdk"
+    cmake --preset windows
+    cmake --build --preset windows -j "$(nproc)"
+    cmake --build --preset windows --target orvek_zip
+    ctest --preset windows
+else
+    echo "No Windows SDK (ORVEK_WINDOWS_SDK, or ../shared/windows-sdk/orvek-mingw-sdk.tar.xz):"
+    echo "the Windows product is neither built nor tested here."
+fi
 
 # Every fuzz target for 10 s on a copy of its seeds, so the repository is not
 # written; a crash or a broken invariant fails the run. Crashing inputs are

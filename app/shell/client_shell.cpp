@@ -286,6 +286,7 @@ QCoro::Task<engine::MethodReply> ClientShell::handleNativeWindowCommand(engine::
 }
 
 void ClientShell::selectPage(int index) {
+    qCDebug(lcShell) << "page" << index << "selected";
     state_.selectedPage = index;
     build();
 }
