@@ -12,4 +12,9 @@ QStringList commandLine(int argc, char** argv);
 // stand-in's byte for byte and input lines keep their carriage returns.
 void useBinaryStandardStreams();
 
+// Makes this program, whatever name it was started under, available as the
+// file at path: a symbolic link on Linux; on Windows a copy with the DLLs
+// beside it, since Windows runs no links and looks for DLLs beside a program.
+bool installThisProgramAs(const QString& path);
+
 }  // namespace orvek::winstubs

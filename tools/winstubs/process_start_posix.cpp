@@ -1,5 +1,7 @@
 #include "process_start.h"
 
+#include <QFile>
+
 namespace orvek::winstubs {
 
 QStringList commandLine(int argc, char** argv) {
@@ -11,6 +13,10 @@ QStringList commandLine(int argc, char** argv) {
 }
 
 void useBinaryStandardStreams() {
+}
+
+bool installThisProgramAs(const QString& path) {
+    return QFile::link(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), path);
 }
 
 }  // namespace orvek::winstubs

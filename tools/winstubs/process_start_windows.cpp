@@ -5,7 +5,11 @@
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
+#include <iterator>
 
 namespace orvek::winstubs {
 
@@ -25,6 +29,27 @@ void useBinaryStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+}
+
+bool installThisProgramAs(const QString& path) {
+    wchar_t self[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));
+    if (length == 0 || length >= std::size(self)) {
+        return false;
+    }
+    const QFileInfo program(QString::fromWCharArray(self, static_cast<qsizetype>(length)));
+    if (!QFile::copy(program.filePath(), path)) {
+        return false;
+    }
+    const QDir from = program.absoluteDir();
+    const QDir to = QFileInfo(path).absoluteDir();
+    for (const QString& dll : from.entryList({QStringLiteral("*.dll")}, QDir::Files)) {
+        QFile::remove(to.filePath(dll));
+        if (!QFile::copy(from.filePath(dll), to.filePath(dll))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace orvek::winstubs
