@@ -1,5 +1,6 @@
 #include "desktop_info_stand_in.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <nlohmann/json.hpp>
@@ -89,17 +90,22 @@ int install(const QString& script, const QStringList& parameters, const StandInT
     if (!wallpaper.contains("saved_wallpaper")) {
         wallpaper["saved_wallpaper"] = wallpaper["wallpaper"];
     }
-    wallpaper["wallpaper"] = (folder + QStringLiteral("/orvek-desktop-info.bmp")).toStdString();
+    // Paths as the system writes them: backslashes in the Windows build.
+    wallpaper["wallpaper"] =
+        QDir::toNativeSeparators(folder + QStringLiteral("/orvek-desktop-info.bmp")).toStdString();
     saveWallpaper(tree, wallpaper);
 
     // At logon the block is drawn again over whatever wallpaper is current.
     StandInRegistry registry = StandInRegistry::load(tree);
-    registry.setString(kRunKey, kRunValue,
-                       QStringLiteral("\"") + tree.root() +
-                           QStringLiteral("/Windows/System32/WindowsPowerShell/v1.0/"
-                                          "powershell.exe\" -NoProfile -ExecutionPolicy Bypass "
-                                          "-WindowStyle Hidden -File \"") +
-                           script + QStringLiteral("\""));
+    registry.setString(
+        kRunKey, kRunValue,
+        QStringLiteral("\"") +
+            QDir::toNativeSeparators(tree.root() +
+                                     QStringLiteral("/Windows/System32/WindowsPowerShell/v1.0/"
+                                                    "powershell.exe")) +
+            QStringLiteral("\" -NoProfile -ExecutionPolicy Bypass "
+                           "-WindowStyle Hidden -File \"") +
+            QDir::toNativeSeparators(script) + QStringLiteral("\""));
     registry.save();
     return 0;
 }

@@ -1,8 +1,6 @@
 #include "identity_script_stand_ins.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +10,7 @@
 
 #include "behaviour_override.h"
 #include "dotnet_base64.h"
+#include "file_swap.h"
 #include "powershell_exit_codes.h"
 #include "stand_in_dpapi.h"
 #include "standard_streams.h"
@@ -141,23 +140,16 @@ int replace(const QString& input, const std::optional<StandInTree>& /*tree*/) {
     if (!fileExists(*source)) {
         return thrown("Identity staging file is missing.");
     }
-    const QByteArray from = QFile::encodeName(*source);
-    const QByteArray to = QFile::encodeName(*destination);
     if (fileExists(*destination)) {
         const QString backup = *destination + QStringLiteral(".backup-") +
-                               QString::number(::getpid()) + u'-' +
+                               QString::number(QCoreApplication::applicationPid()) + u'-' +
                                QUuid::createUuid().toString(QUuid::Id128);
-        const QByteArray kept = QFile::encodeName(backup);
-        // The destination is swapped in one rename; the backup is a second
-        // name for the old document until then.
-        const bool replaced = ::link(to.constData(), kept.constData()) == 0 &&
-                              ::rename(from.constData(), to.constData()) == 0;
+        const bool replaced = replaceKeepingBackup(*source, *destination, backup);
         QFile::remove(backup);
         if (!replaced) {
             return thrown("Unable to replace the identity document.");
         }
-    } else if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
-                           RENAME_NOREPLACE) != 0) {
+    } else if (!moveWithoutReplacing(*source, *destination)) {
         return thrown("Cannot create a file when that file already exists.");
     }
     writeStdout("ok");

@@ -10,6 +10,7 @@
 #include "behaviour_override.h"
 #include "mmc_stand_in.h"
 #include "powershell_stand_in.h"
+#include "process_start.h"
 #include "registry_stand_in.h"
 #include "rustdesk_stand_in.h"
 #include "service_control_stand_in.h"
@@ -50,12 +51,10 @@ int run(const QString& programPath, const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    }
+    useBinaryStandardStreams();
+    const QStringList line = commandLine(argc, argv);
     try {
-        return run(QString::fromLocal8Bit(argv[0]), arguments);
+        return run(line.value(0), line.mid(1));
     } catch (const std::exception& failure) {
         writeStderr(QByteArray("winstub: ") + failure.what() + '\n');
         return kBadInvocation;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "bad_invocation.h"
+#include "process_start.h"
 #include "standard_streams.h"
 
 namespace orvek::winstubs {
@@ -53,8 +54,7 @@ void installAgent(const StandInTree& tree) {
     const QString agent = folder + QStringLiteral("/RustDesk.exe");
     QDir().mkpath(folder);
     QFile::remove(agent);
-    // The program itself, whatever name it was started under.
-    if (!QFile::link(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), agent)) {
+    if (!installThisProgramAs(agent)) {
         throw std::runtime_error("cannot install the agent");
     }
     writeFile(tree.root() + QStringLiteral("/.winstubs/services/RustDesk"), "running\n");

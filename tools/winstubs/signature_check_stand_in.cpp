@@ -17,36 +17,6 @@ namespace orvek::winstubs {
 
 namespace {
 
-// Kept apart from the client's copy on purpose: a script that drifts is not
-// recognised.
-const QString kSignatureCheck = QStringLiteral(
-    "$encoded = $orvekInputText.Trim()\n"
-    "$json = [Text.Encoding]::UTF8.GetString([Convert]::FromBase64String($encoded))\n"
-    "$values = $json | ConvertFrom-Json\n"
-    "$parameters = New-Object Security.Cryptography.CspParameters\n"
-    "$parameters.ProviderType = 24\n"
-    "$rsa = New-Object Security.Cryptography.RSACryptoServiceProvider($parameters)\n"
-    "try {\n"
-    "  $rsa.PersistKeyInCsp = $false\n"
-    "  $rsa.FromXmlString([string]$values.public_key_xml)\n"
-    "  $sha256 = New-Object Security.Cryptography.SHA256CryptoServiceProvider\n"
-    "  try {\n"
-    "    $valid = $rsa.VerifyData(\n"
-    "      [Convert]::FromBase64String([string]$values.payload_base64),\n"
-    "      $sha256,\n"
-    "      [Convert]::FromBase64String([string]$values.signature_base64)\n"
-    "    )\n"
-    "  }\n"
-    "  finally {\n"
-    "    $sha256.Dispose()\n"
-    "  }\n"
-    "}\n"
-    "finally {\n"
-    "  $rsa.Dispose()\n"
-    "}\n"
-    "if ($valid) { [Console]::Out.Write('valid') }\n"
-    "else { [Console]::Out.Write('invalid') }");
-
 constexpr int kReleaseKeyBits = 3072;
 
 int thrown(const QByteArray& message) {
@@ -182,7 +152,7 @@ int checkSignature(const QString& input) {
 
 std::optional<int> runSignatureCheckScript(const QString& script, const QString& input,
                                            const std::optional<StandInTree>& tree) {
-    if (script != kSignatureCheck) {
+    if (!isSignatureCheckScript(script)) {
         return std::nullopt;
     }
     if (const std::optional<int> exitCode =

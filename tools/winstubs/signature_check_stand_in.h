@@ -16,7 +16,12 @@ namespace orvek::winstubs {
 // only size the client's release key has. powershell.exe.signature.json
 // makes it hang or fail.
 // nullopt when the script is not this one; otherwise the exit code.
+// The Windows build of the stand-ins recognises the script but has no check:
+// it answers with kBadInvocation and says so on standard error.
 std::optional<int> runSignatureCheckScript(const QString& script, const QString& input,
                                            const std::optional<StandInTree>& tree);
+
+// Whether the script is the signature check's, exactly.
+bool isSignatureCheckScript(const QString& script);
 
 }  // namespace orvek::winstubs

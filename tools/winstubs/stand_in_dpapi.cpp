@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,7 +58,8 @@ std::optional<QByteArray> readOrMakeKey(const QString& path) {
     if (!key || !QDir().mkpath(QFileInfo(path).absolutePath())) {
         return std::nullopt;
     }
-    const QString draft = path + QStringLiteral(".new-") + QString::number(::getpid());
+    const QString draft =
+        path + QStringLiteral(".new-") + QString::number(QCoreApplication::applicationPid());
     QFile file(draft);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(*key) != kKeyBytes ||
         !file.flush()) {

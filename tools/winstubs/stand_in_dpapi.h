@@ -12,7 +12,8 @@ namespace orvek::winstubs {
 // user's secret is made on first use and kept in the user's profile folder,
 // Users\<USERNAME>\AppData\Roaming\Microsoft\Protect\winstub-user-key;
 // protection is AES-256-GCM under it, so a changed byte does not unprotect
-// either.
+// either. The Windows build uses the real DPAPI of the user it runs as
+// instead; USERNAME and the tree play no part there.
 class StandInDpapi {
 public:
     // nullopt when USERNAME is not a plain name or the secret cannot be read

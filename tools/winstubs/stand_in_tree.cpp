@@ -1,6 +1,5 @@
 #include "stand_in_tree.h"
 
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -30,7 +29,7 @@ void StandInTree::logCall(const QString& program, const QStringList& arguments) 
     }
     const nlohmann::json entry{
         {"program", program.toStdString()},
-        {"pid", static_cast<long long>(::getpid())},
+        {"pid", static_cast<long long>(QCoreApplication::applicationPid())},
         {"arguments", arguments_json},
     };
     QFile log(control() + QStringLiteral("/calls.log"));

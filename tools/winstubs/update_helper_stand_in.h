@@ -43,6 +43,8 @@ struct UpdateHelperCall {
 //                          "exact" (a valid answer of 65536 bytes), "not_utf8"
 //   "bytes_per_second": N  download speed (default 8 MiB/s)
 //   "phase_ms": N          time of checking, verifying and installing (700)
+// The Windows build of the stand-ins has no update helper: it answers with
+// kBadInvocation and says so on standard error.
 int runUpdateHelper(const UpdateHelperCall& call, const std::optional<StandInTree>& tree);
 
 }  // namespace orvek::winstubs
