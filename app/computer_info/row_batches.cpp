@@ -8,6 +8,11 @@ namespace orvek {
 
 RowBatches::RowBatches(std::chrono::nanoseconds batchTime, QObject* parent)
     : QObject(parent), batchTime_(batchTime) {
+    // A zero timer, not a queued call: it waits until the events already
+    // posted (laying out, painting) and the input are handled.
+    nextBatch_.setSingleShot(true);
+    nextBatch_.setInterval(0);
+    connect(&nextBatch_, &QTimer::timeout, this, &RowBatches::runBatch);
 }
 
 void RowBatches::add(QVBoxLayout* list, Make make) {
@@ -17,7 +22,7 @@ void RowBatches::add(QVBoxLayout* list, Make make) {
 void RowBatches::start() {
     if (!started_) {
         started_ = true;
-        QTimer::singleShot(0, this, &RowBatches::runBatch);
+        nextBatch_.start();
     }
 }
 
@@ -57,8 +62,8 @@ void RowBatches::runBatch() {
         return;
     }
     // The turn ends here: the rows just added are laid out and painted, and
-    // input is handled, before the next batch. The timer dies with this.
-    QTimer::singleShot(0, this, &RowBatches::runBatch);
+    // input is handled, before the next batch.
+    nextBatch_.start();
 }
 
 }  // namespace orvek

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 #include <deque>
@@ -44,6 +45,7 @@ private:
 
     std::chrono::nanoseconds batchTime_;
     std::deque<Row> pending_;
+    QTimer nextBatch_;
     bool started_ = false;
 };
 
