@@ -1,10 +1,14 @@
 // In a stand-in Windows tree, with this program installed where the client
 // would be (run.sh does both): the computer description's collection, the
 // agent's repair, and the computer information dialog's first layout with a
-// large description. Reports the longest event-loop gap of each and the
-// dialog's time from show() to the first paint of its sections.
+// large description. Reports the longest event-loop gap of each; for the
+// dialog, of its opening and then from the description's arrival, with the
+// times from that arrival to the first paint of a section and to the last
+// of its rows.
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -54,26 +58,48 @@ nlohmann::json largeDescription() {
     return description;
 }
 
-// The time of the first paint the dialog gets once it has its description.
-class FirstPaint : public QObject {
+// When a section of the dialog is first painted, and when the dialog has
+// every row in place.
+class DialogTimes : public QObject {
 public:
-    FirstPaint(ComputerInfoDialog* dialog, const QElapsedTimer& clock)
-        : dialog_(dialog), clock_(clock) {}
-    qint64 ms = -1;
+    DialogTimes(ComputerInfoDialog* dialog, const QElapsedTimer& clock) : clock_(clock) {
+        QObject::connect(dialog, &ComputerInfoDialog::sectionsBuilt, this,
+                         [this] { builtMs = clock_.elapsed(); });
+        qApp->installEventFilter(this);
+    }
+    ~DialogTimes() override { qApp->removeEventFilter(this); }
+    qint64 sectionPaintedMs = -1;
+    qint64 builtMs = -1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == dialog_ && event->type() == QEvent::Paint && ms < 0 &&
-            !dialog_->isLoading()) {
-            ms = clock_.elapsed();
+        if (sectionPaintedMs < 0 && event->type() == QEvent::Paint &&
+            watched->objectName() == u"computerInfoSection") {
+            sectionPaintedMs = clock_.elapsed();
         }
         return false;
     }
 
 private:
-    ComputerInfoDialog* dialog_;
     const QElapsedTimer& clock_;
 };
+
+// Where the dialog's opening ends and the description's arrival begins.
+struct Arrival {
+    bench::StallProbe& probe;
+    QElapsedTimer& clock;
+    qint64 openingGapMs = -1;
+};
+
+// A real collection runs PowerShell for seconds, so the dialog opens in one
+// turn and gets the description in a later one.
+QCoro::Task<ComputerInfo> arrives(nlohmann::json description, Arrival* arrival) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    arrival->openingGapMs = arrival->probe.stop();
+    arrival->probe.start();
+    arrival->clock.restart();
+    co_return ComputerInfo::fromJson(description, QStringLiteral("bench"));
+}
 
 struct Services {
     QtEnvironment environment;
@@ -110,27 +136,28 @@ QCoro::Task<int> run(Services& services) {
     QWidget window;
     window.resize(1200, 900);
     window.show();
-    const nlohmann::json description = largeDescription();
+    Arrival arrival{probe, clock};
     probe.start();
-    clock.restart();
     auto* dialog = new ComputerInfoDialog(
-        &window,
-        [description]() -> QCoro::Task<ComputerInfo> {
-            co_return ComputerInfo::fromJson(description, QStringLiteral("bench"));
-        },
-        launcher, environment, services.tasks);
-    FirstPaint painted(dialog, clock);
-    dialog->installEventFilter(&painted);
+        &window, [&arrival] { return arrives(largeDescription(), &arrival); }, launcher,
+        environment, services.tasks);
+    DialogTimes times(dialog, clock);
     dialog->show();
-    if (!QTest::qWaitFor([&] { return painted.ms >= 0; }, 10000)) {
-        std::fprintf(stderr, "the dialog did not paint its sections within 10 s\n");
+    // Awaited, not polled: a poll sleeps between its looks and the probe
+    // would count that.
+    co_await qCoro(dialog, &ComputerInfoDialog::sectionsBuilt, std::chrono::seconds(20));
+    if (times.builtMs < 0) {
+        std::fprintf(stderr, "the dialog did not build its sections within 20 s\n");
     }
-    QTest::qWait(200);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+    std::printf("dialog: opening, longest event-loop gap %lld ms\n",
+                static_cast<long long>(arrival.openingGapMs));
     std::printf(
-        "dialog with 200 driver problems, 50 volumes, 100 printers: sections painted "
-        "after %lld ms, longest event-loop gap %lld ms\n",
-        static_cast<long long>(painted.ms), static_cast<long long>(probe.stop()));
-    dialog->removeEventFilter(&painted);
+        "dialog with 200 driver problems, 50 volumes, 100 printers, from the description's "
+        "arrival: first section painted after %lld ms, every row built after %lld ms, longest "
+        "event-loop gap %lld ms\n",
+        static_cast<long long>(times.sectionPaintedMs), static_cast<long long>(times.builtMs),
+        static_cast<long long>(probe.stop()));
     dialog->close();
     co_return 0;
 }
