@@ -1,10 +1,10 @@
 // In a stand-in Windows tree, with this program installed where the client
 // would be (run.sh does both): the computer description's collection, the
-// agent's repair, and the computer information dialog's first layout with a
-// large description. Reports the longest event-loop gap of each; for the
-// dialog, of its opening and then from the description's arrival, with the
-// times from that arrival to the first paint of a section and to the last
-// of its rows.
+// agent's repair, the computer information dialog's first layout with a
+// large description, and a remote support request's wait for the agent's
+// ID. Reports the longest event-loop gap of each; for the dialog, of its
+// opening and then from the description's arrival, with the times from that
+// arrival to the first paint of a section and to the last of its rows.
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -12,18 +12,26 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "app_client_registration.h"
 #include "computer_info_collector.h"
 #include "computer_info_dialog.h"
+#include "curl_http_client.h"
+#include "file_preference_store.h"
+#include "local_identity.h"
 #include "qt_environment.h"
 #include "qt_process_launcher.h"
+#include "qt_tcp_probe.h"
+#include "remote_support.h"
 #include "rustdesk_agent.h"
 #include "rustdesk_repair.h"
+#include "service_backend.h"
 #include "stall_probe.h"
 #include "task_scope.h"
 
@@ -101,12 +109,29 @@ QCoro::Task<ComputerInfo> arrives(nlohmann::json description, Arrival* arrival) 
     co_return ComputerInfo::fromJson(description, QStringLiteral("bench"));
 }
 
+// The request server is a loopback port nothing listens on.
+Settings unreachableServer() {
+    Settings settings;
+    settings.requestOrigin = QStringLiteral("http://127.0.0.1:9");
+    return settings;
+}
+
 struct Services {
     QtEnvironment environment;
     QtProcessLauncher launcher;
     TaskScope tasks;
     RustDeskAgent agent{launcher, environment, QStringLiteral("127.0.0.1")};
     RustDeskRepair repair{{launcher, environment, agent, tasks}, QStringLiteral("127.0.0.1")};
+    FilePreferenceStore preferences{FilePreferenceStore::userFilePath(environment)};
+    LocalIdentity identity{{launcher, environment, preferences, tasks}};
+    CurlHttpClient http;
+    Settings settings = unreachableServer();
+    ServiceBackend backend{http, identity, settings};
+    AppClientRegistration registration{{backend, identity, preferences, environment,
+                                        [this] { return agent.registeredRustDeskId(); }}};
+    QtTcpProbe tcp;
+    RemoteSupport support{{agent, repair, backend, registration, identity, environment, tcp},
+                          {QStringLiteral("127.0.0.1")}};
 };
 
 QCoro::Task<int> run(Services& services) {
@@ -158,7 +183,33 @@ QCoro::Task<int> run(Services& services) {
         "event-loop gap %lld ms\n",
         static_cast<long long>(times.sectionPaintedMs), static_cast<long long>(times.builtMs),
         static_cast<long long>(probe.stop()));
+
+    probe.start();
     dialog->close();
+    // It deletes itself a turn later.
+    const QPointer<ComputerInfoDialog> closing(dialog);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    if (closing) {
+        std::fprintf(stderr, "the dialog was not deleted within 100 ms of closing\n");
+    }
+    std::printf("dialog: closing, longest event-loop gap %lld ms\n",
+                static_cast<long long>(probe.stop()));
+
+    // The repaired agent's ID, asked every 2 s for 5 s of a server that
+    // cannot be reached: the wait of a remote support request.
+    probe.start();
+    clock.restart();
+    if (const std::optional<QString> agent = services.agent.findInstalledRustDesk()) {
+        try {
+            co_await services.support.waitForRustDeskRegistration(*agent, std::chrono::seconds(5));
+        } catch (const std::exception&) {
+            // The server never answered, as it cannot here.
+        }
+        std::printf("registration wait: %lld ms, longest event-loop gap %lld ms\n",
+                    static_cast<long long>(clock.elapsed()), static_cast<long long>(probe.stop()));
+    } else {
+        std::printf("registration wait: no agent to ask\n");
+    }
     co_return 0;
 }
 
