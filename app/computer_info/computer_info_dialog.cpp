@@ -18,6 +18,7 @@
 #include "orvek_primary_button.h"
 #include "orvek_theme.h"
 #include "progress_spinner.h"
+#include "row_batches.h"
 #include "windows_path.h"
 
 namespace orvek {
@@ -27,6 +28,9 @@ namespace {
 using Text = OrvekTheme::Text;
 
 constexpr int kOuterMargin = 48;
+// How long one event-loop turn makes rows. Showing, laying out and painting
+// them takes several times as long again, so a turn stays near 20 ms.
+constexpr std::chrono::milliseconds kRowBatchTime{2};
 
 QLabel* plainLabel(const QString& content, Text role, const QColor& colour = OrvekTheme::text) {
     auto* shown = new QLabel(content);
@@ -89,9 +93,11 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), OrvekTheme::border); }
 };
 
-// Every item's row, each but the last with its divider; or the empty state.
-template <typename MakeRow>
-QWidget* rowList(const ComputerInfo::Objects& items, MakeRow makeRow, const QString& emptyText) {
+// Every item's row, each but the last with its divider, added in batches;
+// or the empty state.
+QWidget* rowList(const ComputerInfo::Objects& items,
+                 QWidget* (*makeRow)(const nlohmann::json&, bool), const QString& emptyText,
+                 RowBatches& batches) {
     if (items.empty()) {
         return computerEmptyState(emptyText);
     }
@@ -100,7 +106,9 @@ QWidget* rowList(const ComputerInfo::Objects& items, MakeRow makeRow, const QStr
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (size_t index = 0; index < items.size(); ++index) {
-        layout->addWidget(makeRow(items[index], index + 1 < items.size()));
+        const bool divider = index + 1 < items.size();
+        batches.add(layout,
+                    [item = items[index], makeRow, divider] { return makeRow(item, divider); });
     }
     return list;
 }
@@ -174,6 +182,10 @@ ComputerInfoDialog::ComputerInfoDialog(QWidget* parent, Collect collect, Process
         followWindow();
     }
     render();
+}
+
+bool ComputerInfoDialog::isBuilding() const {
+    return rowBatches_ && !rowBatches_->isDone();
 }
 
 void ComputerInfoDialog::showEvent(QShowEvent* event) {
@@ -362,6 +374,10 @@ void ComputerInfoDialog::placeScrollBar() {
 QWidget* ComputerInfoDialog::buildSections(const ComputerInfo& info) {
     auto* sections = new QWidget;
     sections->setObjectName(QStringLiteral("computerInfoSections"));
+    // Dies with the sections, so a new description or closing stops it.
+    rowBatches_ = new RowBatches(kRowBatchTime, sections);
+    RowBatches& batches = *rowBatches_;
+    connect(rowBatches_, &RowBatches::done, this, &ComputerInfoDialog::sectionsBuilt);
     auto* flow = new FlowLayout(kSectionSpacing, kSectionSpacing, [](QWidget* section, int width) {
         if (isHalfWidthSection(section) && width >= kTwoColumnWidth) {
             return (width - kSectionSpacing) / 2;
@@ -387,11 +403,11 @@ QWidget* ComputerInfoDialog::buildSections(const ComputerInfo& info) {
     flow->addWidget(
         computerInfoSection(QStringLiteral("computer"), QStringLiteral("Система"), system, true));
 
-    flow->addWidget(
-        computerInfoSection(QStringLiteral("lan"), QStringLiteral("Сеть"),
-                            rowList(info.network, &networkInfoRow,
-                                    QStringLiteral("Активное сетевое подключение не найдено.")),
-                            true));
+    flow->addWidget(computerInfoSection(
+        QStringLiteral("lan"), QStringLiteral("Сеть"),
+        rowList(info.network, &networkInfoRow,
+                QStringLiteral("Активное сетевое подключение не найдено."), batches),
+        true));
 
     auto* drivers = new QWidget;
     auto* driverRows = new QVBoxLayout(drivers);
@@ -399,7 +415,7 @@ QWidget* ComputerInfoDialog::buildSections(const ComputerInfo& info) {
     driverRows->setSpacing(12);
     driverRows->addWidget(info.driverIssues.empty()
                               ? driverHealthOk()
-                              : rowList(info.driverIssues, &driverIssueRow, QString()));
+                              : rowList(info.driverIssues, &driverIssueRow, QString(), batches));
     auto* deviceManager =
         new OrvekOutlineButton(QStringLiteral("Открыть Диспетчер устройств"),
                                QStringLiteral("settings"), [this] { openDeviceManager(); });
@@ -436,21 +452,22 @@ QWidget* ComputerInfoDialog::buildSections(const ComputerInfo& info) {
         divider->setObjectName(QStringLiteral("storageDivider"));
         storageRows->addWidget(divider);
     }
-    storageRows->addWidget(
-        rowList(info.volumes, &volumeUsageRow, QStringLiteral("Разделы дисков не найдены.")));
+    storageRows->addWidget(rowList(info.volumes, &volumeUsageRow,
+                                   QStringLiteral("Разделы дисков не найдены."), batches));
     flow->addWidget(computerInfoSection(QStringLiteral("storage"),
                                         QStringLiteral("Накопители и разделы"), storage, false));
 
-    flow->addWidget(
-        computerInfoSection(QStringLiteral("folder_shared"), QStringLiteral("Общие папки"),
-                            rowList(info.shares, &sharedFolderRow,
-                                    QStringLiteral("Пользовательские общие папки не найдены.")),
-                            true));
+    flow->addWidget(computerInfoSection(
+        QStringLiteral("folder_shared"), QStringLiteral("Общие папки"),
+        rowList(info.shares, &sharedFolderRow,
+                QStringLiteral("Пользовательские общие папки не найдены."), batches),
+        true));
     flow->addWidget(
         computerInfoSection(QStringLiteral("print"), QStringLiteral("Установленные принтеры"),
                             rowList(info.printers, &printerInfoRow,
-                                    QStringLiteral("Установленные принтеры не найдены.")),
+                                    QStringLiteral("Установленные принтеры не найдены."), batches),
                             true));
+    batches.start();
     return sections;
 }
 

@@ -18,9 +18,14 @@ class QVBoxLayout;
 
 namespace orvek {
 
+class RowBatches;
+
 // The computer's description over the window, in six sections. It collects
 // when it is first shown and again on request, and can open Device Manager.
 // Nothing it shows leaves the computer.
+//
+// The sections appear at once and their rows follow, a batch per event-loop
+// turn (RowBatches), so that a long description never holds the window still.
 //
 // It covers the whole window (a click beside the card closes it) and deletes
 // itself when closed, so a collection still running then is discarded.
@@ -45,6 +50,12 @@ public:
                        const Environment& environment, TaskScope& tasks);
 
     bool isLoading() const { return loading_; }
+    // The sections are shown and rows are still being added to them.
+    bool isBuilding() const;
+
+signals:
+    // Every row of the description just collected is in place.
+    void sectionsBuilt();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,6 +93,7 @@ private:
     QWidget* body_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;
+    QPointer<RowBatches> rowBatches_;
 };
 
 }  // namespace orvek

@@ -42,8 +42,39 @@ QString gigabytes(double value) {
     return oneDecimal(value) + QStringLiteral(" ГБ");
 }
 
+// A label that remembers its heights for the last few widths. Nested box
+// layouts ask a wrapped label for them again and again, and each answer lays
+// the text out anew: rows added in batches took seconds to lay out. Rows set
+// their texts once; a new font or style comes as a change event.
+class SteadyLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override {
+        for (const auto& [knownWidth, height] : heights_) {
+            if (knownWidth == width) {
+                return height;
+            }
+        }
+        if (heights_.size() == kKept) {
+            heights_.erase(heights_.begin());
+        }
+        return heights_.emplace_back(width, QLabel::heightForWidth(width)).second;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        heights_.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    static constexpr size_t kKept = 8;
+    mutable std::vector<std::pair<int, int>> heights_;
+};
+
 QLabel* label(const QString& content, Text role, const QColor& colour = OrvekTheme::text) {
-    auto* shown = new QLabel(content);
+    auto* shown = new SteadyLabel(content);
     shown->setTextFormat(Qt::PlainText);
     shown->setWordWrap(true);
     OrvekTheme::style(shown, role, colour);

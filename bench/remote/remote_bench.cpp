@@ -1,25 +1,37 @@
 // In a stand-in Windows tree, with this program installed where the client
 // would be (run.sh does both): the computer description's collection, the
-// agent's repair, and the computer information dialog's first layout with a
-// large description. Reports the longest event-loop gap of each and the
-// dialog's time from show() to the first paint of its sections.
+// agent's repair, the computer information dialog's first layout with a
+// large description, and a remote support request's wait for the agent's
+// ID. Reports the longest event-loop gap of each; for the dialog, of its
+// opening and then from the description's arrival, with the times from that
+// arrival to the first paint of a section and to the last of its rows.
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "app_client_registration.h"
 #include "computer_info_collector.h"
 #include "computer_info_dialog.h"
+#include "curl_http_client.h"
+#include "file_preference_store.h"
+#include "local_identity.h"
 #include "qt_environment.h"
 #include "qt_process_launcher.h"
+#include "qt_tcp_probe.h"
+#include "remote_support.h"
 #include "rustdesk_agent.h"
 #include "rustdesk_repair.h"
+#include "service_backend.h"
 #include "stall_probe.h"
 #include "task_scope.h"
 
@@ -54,26 +66,55 @@ nlohmann::json largeDescription() {
     return description;
 }
 
-// The time of the first paint the dialog gets once it has its description.
-class FirstPaint : public QObject {
+// When a section of the dialog is first painted, and when the dialog has
+// every row in place.
+class DialogTimes : public QObject {
 public:
-    FirstPaint(ComputerInfoDialog* dialog, const QElapsedTimer& clock)
-        : dialog_(dialog), clock_(clock) {}
-    qint64 ms = -1;
+    DialogTimes(ComputerInfoDialog* dialog, const QElapsedTimer& clock) : clock_(clock) {
+        QObject::connect(dialog, &ComputerInfoDialog::sectionsBuilt, this,
+                         [this] { builtMs = clock_.elapsed(); });
+        qApp->installEventFilter(this);
+    }
+    ~DialogTimes() override { qApp->removeEventFilter(this); }
+    qint64 sectionPaintedMs = -1;
+    qint64 builtMs = -1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == dialog_ && event->type() == QEvent::Paint && ms < 0 &&
-            !dialog_->isLoading()) {
-            ms = clock_.elapsed();
+        if (sectionPaintedMs < 0 && event->type() == QEvent::Paint &&
+            watched->objectName() == u"computerInfoSection") {
+            sectionPaintedMs = clock_.elapsed();
         }
         return false;
     }
 
 private:
-    ComputerInfoDialog* dialog_;
     const QElapsedTimer& clock_;
 };
+
+// Where the dialog's opening ends and the description's arrival begins.
+struct Arrival {
+    bench::StallProbe& probe;
+    QElapsedTimer& clock;
+    qint64 openingGapMs = -1;
+};
+
+// A real collection runs PowerShell for seconds, so the dialog opens in one
+// turn and gets the description in a later one.
+QCoro::Task<ComputerInfo> arrives(nlohmann::json description, Arrival* arrival) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    arrival->openingGapMs = arrival->probe.stop();
+    arrival->probe.start();
+    arrival->clock.restart();
+    co_return ComputerInfo::fromJson(description, QStringLiteral("bench"));
+}
+
+// The request server is a loopback port nothing listens on.
+Settings unreachableServer() {
+    Settings settings;
+    settings.requestOrigin = QStringLiteral("http://127.0.0.1:9");
+    return settings;
+}
 
 struct Services {
     QtEnvironment environment;
@@ -81,6 +122,16 @@ struct Services {
     TaskScope tasks;
     RustDeskAgent agent{launcher, environment, QStringLiteral("127.0.0.1")};
     RustDeskRepair repair{{launcher, environment, agent, tasks}, QStringLiteral("127.0.0.1")};
+    FilePreferenceStore preferences{FilePreferenceStore::userFilePath(environment)};
+    LocalIdentity identity{{launcher, environment, preferences, tasks}};
+    CurlHttpClient http;
+    Settings settings = unreachableServer();
+    ServiceBackend backend{http, identity, settings};
+    AppClientRegistration registration{{backend, identity, preferences, environment,
+                                        [this] { return agent.registeredRustDeskId(); }}};
+    QtTcpProbe tcp;
+    RemoteSupport support{{agent, repair, backend, registration, identity, environment, tcp},
+                          {QStringLiteral("127.0.0.1")}};
 };
 
 QCoro::Task<int> run(Services& services) {
@@ -110,28 +161,55 @@ QCoro::Task<int> run(Services& services) {
     QWidget window;
     window.resize(1200, 900);
     window.show();
-    const nlohmann::json description = largeDescription();
+    Arrival arrival{probe, clock};
+    probe.start();
+    auto* dialog = new ComputerInfoDialog(
+        &window, [&arrival] { return arrives(largeDescription(), &arrival); }, launcher,
+        environment, services.tasks);
+    DialogTimes times(dialog, clock);
+    dialog->show();
+    // Awaited, not polled: a poll sleeps between its looks and the probe
+    // would count that.
+    co_await qCoro(dialog, &ComputerInfoDialog::sectionsBuilt, std::chrono::seconds(20));
+    if (times.builtMs < 0) {
+        std::fprintf(stderr, "the dialog did not build its sections within 20 s\n");
+    }
+    co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+    std::printf("dialog: opening, longest event-loop gap %lld ms\n",
+                static_cast<long long>(arrival.openingGapMs));
+    std::printf(
+        "dialog with 200 driver problems, 50 volumes, 100 printers, from the description's "
+        "arrival: first section painted after %lld ms, every row built after %lld ms, longest "
+        "event-loop gap %lld ms\n",
+        static_cast<long long>(times.sectionPaintedMs), static_cast<long long>(times.builtMs),
+        static_cast<long long>(probe.stop()));
+
+    probe.start();
+    dialog->close();
+    // It deletes itself a turn later.
+    const QPointer<ComputerInfoDialog> closing(dialog);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    if (closing) {
+        std::fprintf(stderr, "the dialog was not deleted within 100 ms of closing\n");
+    }
+    std::printf("dialog: closing, longest event-loop gap %lld ms\n",
+                static_cast<long long>(probe.stop()));
+
+    // The repaired agent's ID, asked every 2 s for 5 s of a server that
+    // cannot be reached: the wait of a remote support request.
     probe.start();
     clock.restart();
-    auto* dialog = new ComputerInfoDialog(
-        &window,
-        [description]() -> QCoro::Task<ComputerInfo> {
-            co_return ComputerInfo::fromJson(description, QStringLiteral("bench"));
-        },
-        launcher, environment, services.tasks);
-    FirstPaint painted(dialog, clock);
-    dialog->installEventFilter(&painted);
-    dialog->show();
-    if (!QTest::qWaitFor([&] { return painted.ms >= 0; }, 10000)) {
-        std::fprintf(stderr, "the dialog did not paint its sections within 10 s\n");
+    if (const std::optional<QString> agent = services.agent.findInstalledRustDesk()) {
+        try {
+            co_await services.support.waitForRustDeskRegistration(*agent, std::chrono::seconds(5));
+        } catch (const std::exception&) {
+            // The server never answered, as it cannot here.
+        }
+        std::printf("registration wait: %lld ms, longest event-loop gap %lld ms\n",
+                    static_cast<long long>(clock.elapsed()), static_cast<long long>(probe.stop()));
+    } else {
+        std::printf("registration wait: no agent to ask\n");
     }
-    QTest::qWait(200);
-    std::printf(
-        "dialog with 200 driver problems, 50 volumes, 100 printers: sections painted "
-        "after %lld ms, longest event-loop gap %lld ms\n",
-        static_cast<long long>(painted.ms), static_cast<long long>(probe.stop()));
-    dialog->removeEventFilter(&painted);
-    dialog->close();
     co_return 0;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The computer description's collection, the agent's repair and the computer
-# information dialog with a large description, each with the longest gap of
+# The computer description's collection, the agent's repair, the computer
+# information dialog with a large description and a remote support request's
+# wait for the agent's ID (2 s between attempts), each with the longest gap of
 # the UI thread's event loop; the program runs from its installed place in a
 # stand-in Windows tree, where the repair script is found.
 set -euo pipefail

@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <set>
 
 #include "computer_info_badge.h"
 #include "computer_info_collector.h"
@@ -62,6 +65,41 @@ const Json kBareComputer = Json::parse(R"({
     "graphics": [], "disks": [], "volumes": [], "network": [],
     "shares": [], "printers": [], "driver_issues": []})");
 
+// Enough rows that the dialog adds them over many event-loop turns.
+Json largeComputer() {
+    Json computer = kBareComputer;
+    for (int index = 0; index < 80; ++index) {
+        computer["driver_issues"].push_back(
+            {{"name", "Устройство " + std::to_string(index)}, {"error_code", 28}});
+        computer["printers"].push_back({{"name", "Принтер " + std::to_string(index)}});
+    }
+    for (int index = 0; index < 30; ++index) {
+        computer["volumes"].push_back({{"name", "V" + std::to_string(index) + ":"}});
+    }
+    return computer;
+}
+
+// Calls back the moment the dialog puts a body in its card, before the
+// event loop turns again.
+class BodyWatch : public QObject {
+public:
+    BodyWatch(QWidget* card, std::function<void(const QString& body)> seen)
+        : seen_(std::move(seen)) {
+        card->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            seen_(static_cast<QChildEvent*>(event)->child()->objectName());
+        }
+        return false;
+    }
+
+private:
+    std::function<void(const QString&)> seen_;
+};
+
 // The dialog over a window, collecting from the stand-in PowerShell, which
 // prints kComputer unless a test sets something else.
 class ComputerInfoDialogTest : public testing::Test {
@@ -99,10 +137,14 @@ protected:
         dialog_->show();
         return *dialog_;
     }
-    // Waits for the body the dialog shows once a collection has ended.
+    // Waits for the body the dialog shows once a collection has ended, with
+    // every row of a description in place.
     QWidget* body(const char* name) {
         const bool shown = QTest::qWaitFor(
-            [this, name] { return dialog_ && dialog_->findChild<QWidget*>(name) != nullptr; },
+            [this, name] {
+                return dialog_ && dialog_->findChild<QWidget*>(name) != nullptr &&
+                       !dialog_->isBuilding();
+            },
             10000);
         if (!shown) {
             return nullptr;
@@ -435,6 +477,100 @@ TEST_F(ComputerInfoDialogTest, ClosingDiscardsARunningCollection) {
     QTest::mouseClick(dialog_, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_.isNull(); }, 2000))
         << "a click beside the card closes it";
+}
+
+TEST_F(ComputerInfoDialogTest, ALargeDescriptionShowsItsSectionsFirstAndEveryRowInTheEnd) {
+    describe(largeComputer());
+    open();
+    int sectionsAtFirst = -1;
+    qsizetype rowsAtFirst = -1;
+    const BodyWatch watch(
+        dialog_->findChild<QWidget*>("computerInfoCard"),
+        [this, &sectionsAtFirst, &rowsAtFirst](const QString& body) {
+            if (body == u"contentBody" && sectionsAtFirst < 0) {
+                sectionsAtFirst =
+                    static_cast<int>(dialog_->findChildren<QWidget*>("computerInfoSection").size());
+                rowsAtFirst = rows(dialog_).size();
+            }
+        });
+    // What a turn of the event loop finds: the rows grow between turns.
+    std::set<qsizetype> rowCountsSeen;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (dialog_) {
+            rowCountsSeen.insert(rows(dialog_).size());
+        }
+    });
+    turns.start();
+    QSignalSpy built(dialog_.data(), &ComputerInfoDialog::sectionsBuilt);
+    ASSERT_NE(body("contentBody"), nullptr);
+    turns.stop();
+
+    EXPECT_EQ(sectionsAtFirst, 6);
+    EXPECT_EQ(rowsAtFirst, 5) << "only the system section's rows come at once";
+    EXPECT_GE(rowCountsSeen.size(), 4u) << "rows are added over several turns";
+    EXPECT_EQ(built.count(), 1);
+    EXPECT_FALSE(dialog_->isBuilding());
+
+    const struct {
+        const char* section;
+        const char* name;
+        QStringList ends;
+        int count;
+    } lists[] = {
+        {"Проблемы драйверов и устройств", "deviceName", {"Устройство 0", "Устройство 79"}, 80},
+        {"Накопители и разделы", "volumeName", {"V0:", "V29:"}, 30},
+        {"Установленные принтеры", "printerName", {"Принтер 0", "Принтер 79"}, 80},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.section);
+        const QWidget* shown = section(QString::fromUtf8(list.section));
+        const QStringList names = texts(shown, list.name);
+        ASSERT_EQ(names.size(), list.count);
+        EXPECT_EQ((QStringList{names.first(), names.last()}), list.ends) << "in order";
+        const QList<QWidget*> listed = rows(shown);
+        for (qsizetype index = 0; index < listed.size(); ++index) {
+            EXPECT_EQ(listed[index]->property("divider").toBool(), index + 1 < listed.size())
+                << index;
+        }
+    }
+    const QWidget* printers = section("Установленные принтеры");
+    EXPECT_GT(printers->height(), 80 * 30) << "the section grew to hold every row";
+}
+
+TEST_F(ComputerInfoDialogTest, ClosingOrRefreshingWhileRowsAreAddedIsSafe) {
+    describe(largeComputer());
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "refresh");
+        open();
+        // One turn after the sections appear, rows are still being added.
+        bool wasBuilding = false;
+        int contentBodies = 0;
+        const BodyWatch watch(
+            dialog_->findChild<QWidget*>("computerInfoCard"), [&](const QString& body) {
+                if (body != u"contentBody" || ++contentBodies > 1) {
+                    return;
+                }
+                QTimer::singleShot(0, dialog_, [&, close] {
+                    wasBuilding = dialog_->isBuilding() && !rows(dialog_).isEmpty();
+                    QTest::mouseClick(
+                        dialog_->findChild<QToolButton*>(close ? "closeButton" : "refreshButton"),
+                        Qt::LeftButton);
+                });
+            });
+        if (close) {
+            ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_.isNull(); }, 20000));
+            QTest::qWait(50);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return contentBodies == 2; }, 20000));
+            ASSERT_NE(body("contentBody"), nullptr);
+            EXPECT_EQ(texts(section("Установленные принтеры"), "printerName").size(), 80)
+                << "the rows of the new description alone";
+            delete dialog_.data();
+        }
+        EXPECT_TRUE(wasBuilding);
+    }
 }
 
 TEST_F(ComputerInfoDialogTest, TextsFromWindowsAreShownAsTheyStand) {

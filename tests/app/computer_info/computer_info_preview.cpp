@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
             &window, [description, fail] { return described(description, fail); }, launcher,
             environment, tasks);
         dialog->show();
-        if (!QTest::qWaitFor([dialog] { return !dialog->isLoading(); }, 5000)) {
+        if (!QTest::qWaitFor([dialog] { return !dialog->isLoading() && !dialog->isBuilding(); },
+                             5000)) {
             std::fputs("computer_info_preview: the dialog is still loading\n", stderr);
         }
         QTest::qWait(100);
