@@ -3,18 +3,17 @@
 #
 #   ORVEK_Service.exe, the brand icon     (host/win32)
 #   data\app.so                            the application library
-#   Qt, QCoro, libcurl and MinGW runtime DLLs beside the executable
+#   Qt, libcurl and MinGW runtime DLLs beside the executable
 #   platforms\, styles\, tls\, imageformats\  the Qt plug-ins the client uses
 #
 # Everything comes from the targets that the product links, so that what only
-# the application library uses (libcurl, QCoro, Qt Network and Positioning) is
-# there as well.
+# the application library uses (libcurl, Qt Network) is there as well.
 
 # What the executable and the application library load, found in their
 # import tables and, from there, in those of every library they name; Qt's
-# and QCoro's modules are the ones the whole tree is built with. System DLLs are not
+# modules are the ones the whole tree is built with. System DLLs are not
 # shipped; the compiler's own runtime is, and is shared by the
-# host, the application library, Qt and QCoro: one libstdc++ for exceptions
+# host, the application library and Qt: one libstdc++ for exceptions
 # and standard objects that cross those libraries.
 if(MINGW)
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM "windows+pe")
@@ -31,11 +30,12 @@ install(RUNTIME_DEPENDENCY_SET orvek_runtime
     DIRECTORIES ${_orvek_dll_folders}
     PRE_INCLUDE_REGEXES "^libcurl" "^libstdc\\+\\+" "^libgcc_s" "^libwinpthread" "^zlib"
     PRE_EXCLUDE_REGEXES ".*")
-# Qt's modules and QCoro's by their targets: names in import tables are
-# compared in lower case, and a case-sensitive build machine does not find
-# "qt6core.dll" for Qt6Core.dll.
-foreach(_target IN LISTS ORVEK_QT_MODULES ORVEK_QCORO_MODULES)
-    install(FILES "$<TARGET_FILE:${_target}>" DESTINATION .)
+# Qt's modules by their targets: names in import tables are compared in
+# lower case, and a case-sensitive build machine does not find "qt6core.dll"
+# for Qt6Core.dll. QCoro needs no DLL: what the client uses of it is in its
+# headers.
+foreach(_module IN LISTS ORVEK_QT_MODULES)
+    install(FILES "$<TARGET_FILE:Qt6::${_module}>" DESTINATION .)
 endforeach()
 
 # Plug-ins: the Windows platform, the native style, TLS through Schannel, and

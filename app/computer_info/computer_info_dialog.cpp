@@ -17,6 +17,7 @@
 #include "orvek_outline_button.h"
 #include "orvek_primary_button.h"
 #include "orvek_theme.h"
+#include "piecewise_deletion.h"
 #include "progress_spinner.h"
 #include "row_batches.h"
 #include "windows_path.h"
@@ -272,9 +273,21 @@ void ComputerInfoDialog::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
+ComputerInfoDialog::~ComputerInfoDialog() {
+    dropBody();
+}
+
+void ComputerInfoDialog::dropBody() {
+    // No more rows for a body that goes; a long one takes as long to delete
+    // as to build.
+    delete rowBatches_.data();
+    deleteInPieces(body_, window_);
+    body_ = nullptr;
+}
+
 void ComputerInfoDialog::render() {
     refresh_->setEnabled(!loading_);
-    delete body_;
+    dropBody();
     scroll_ = nullptr;
     scrollBar_ = nullptr;
     if (loading_) {

@@ -48,6 +48,7 @@ public:
     // throws; the launcher, environment and tasks must outlive the dialog.
     ComputerInfoDialog(QWidget* parent, Collect collect, ProcessLauncher& launcher,
                        const Environment& environment, TaskScope& tasks);
+    ~ComputerInfoDialog() override;
 
     bool isLoading() const { return loading_; }
     // The sections are shown and rows are still being added to them.
@@ -65,6 +66,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void dropBody();
     QCoro::Task<void> load();
     void startLoad();
     void openDeviceManager();

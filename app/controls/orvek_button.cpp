@@ -9,11 +9,11 @@
 namespace orvek {
 namespace {
 
-constexpr int kHeight = 52;
+constexpr int kButtonHeight = 52;
 constexpr int kPadding = 20;
-constexpr int kIconSize = 20;
+constexpr int kButtonIconSize = 20;
 constexpr int kGap = 10;
-constexpr qreal kRadius = 14;
+constexpr qreal kButtonRadius = 14;
 
 }  // namespace
 
@@ -48,26 +48,26 @@ void OrvekButton::runAction() {
 }
 
 int OrvekButton::contentWidth(const QString& label) const {
-    return kIconSize + kGap + fontMetrics().horizontalAdvance(label);
+    return kButtonIconSize + kGap + fontMetrics().horizontalAdvance(label);
 }
 
 QSize OrvekButton::sizeHint() const {
-    return {2 * kPadding + contentWidth(shownLabel()), kHeight};
+    return {2 * kPadding + contentWidth(shownLabel()), kButtonHeight};
 }
 
 QSize OrvekButton::minimumSizeHint() const {
-    return {2 * kPadding + contentWidth(QStringLiteral("…")), kHeight};
+    return {2 * kPadding + contentWidth(QStringLiteral("…")), kButtonHeight};
 }
 
 QString OrvekButton::visibleLabel() const {
-    const int room = width() - 2 * kPadding - kIconSize - kGap;
+    const int room = width() - 2 * kPadding - kButtonIconSize - kGap;
     return fontMetrics().elidedText(shownLabel(), Qt::ElideRight, qMax(0, room));
 }
 
 QRect OrvekButton::iconRect() const {
     const int content = qMin(contentWidth(visibleLabel()), width() - 2 * kPadding);
     const int left = (width() - content) / 2;
-    return {left, (height() - kIconSize) / 2, kIconSize, kIconSize};
+    return {left, (height() - kButtonIconSize) / 2, kButtonIconSize, kButtonIconSize};
 }
 
 void OrvekButton::paintEvent(QPaintEvent*) {
@@ -77,7 +77,7 @@ void OrvekButton::paintEvent(QPaintEvent*) {
     const bool hovered = enabled && underMouse();
     const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath shape;
-    shape.addRoundedRect(frame, kRadius, kRadius);
+    shape.addRoundedRect(frame, kButtonRadius, kButtonRadius);
 
     QColor content;
     if (fill_ == Fill::filled) {
@@ -102,7 +102,7 @@ void OrvekButton::paintEvent(QPaintEvent*) {
     }
     if (hasFocus() && enabled) {
         painter.setPen(QPen(OrvekTheme::tint(Qt::white, 160), 1.5));
-        painter.drawRoundedRect(frame.adjusted(2, 2, -2, -2), kRadius - 2, kRadius - 2);
+        painter.drawRoundedRect(frame.adjusted(2, 2, -2, -2), kButtonRadius - 2, kButtonRadius - 2);
     }
 
     const QRect icon = iconRect();

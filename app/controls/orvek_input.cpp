@@ -13,9 +13,9 @@
 namespace orvek {
 namespace {
 
-constexpr int kIconSize = 22;
+constexpr int kInputIconSize = 22;
 constexpr int kIconLeft = 16;
-constexpr int kTextLeft = kIconLeft + kIconSize + 14;
+constexpr int kTextLeft = kIconLeft + kInputIconSize + 14;
 constexpr int kSingleLineHeight = 60;
 
 const char kEditorStyle[] =
@@ -125,8 +125,9 @@ void OrvekInput::paintEvent(QPaintEvent*) {
         QPen(focused ? OrvekTheme::accent : QColor(0x2C, 0x30, 0x36), focused ? 1.6 : 1));
     painter.setBrush(OrvekTheme::field);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
-    const int iconTop = lineEdit_ != nullptr ? (height() - kIconSize) / 2 : 16;
-    MaterialIcons::paint(painter, iconName_, QRectF(kIconLeft, iconTop, kIconSize, kIconSize),
+    const int iconTop = lineEdit_ != nullptr ? (height() - kInputIconSize) / 2 : 16;
+    MaterialIcons::paint(painter, iconName_,
+                         QRectF(kIconLeft, iconTop, kInputIconSize, kInputIconSize),
                          focused ? OrvekTheme::accentLight : OrvekTheme::mutedText);
 }
 

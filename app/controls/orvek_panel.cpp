@@ -8,7 +8,7 @@
 namespace orvek {
 namespace {
 
-constexpr qreal kRadius = 22;
+constexpr qreal kPanelRadius = 22;
 constexpr int kShadow = 6;
 
 }  // namespace
@@ -31,11 +31,12 @@ void OrvekPanel::paintEvent(QPaintEvent*) {
     // Stacked translucent copies below the card make a cheap soft shadow.
     for (int step = kShadow; step > 0; --step) {
         painter.setBrush(QColor(0, 0, 0, 22));
-        painter.drawRoundedRect(card.translated(0, step).adjusted(-1, 0, 1, 0), kRadius, kRadius);
+        painter.drawRoundedRect(card.translated(0, step).adjusted(-1, 0, 1, 0), kPanelRadius,
+                                kPanelRadius);
     }
     painter.setBrush(OrvekTheme::tint(OrvekTheme::surface, 238));
     painter.setPen(QPen(OrvekTheme::border, 1));
-    painter.drawRoundedRect(card, kRadius, kRadius);
+    painter.drawRoundedRect(card, kPanelRadius, kPanelRadius);
 }
 
 }  // namespace orvek

@@ -11,15 +11,15 @@
 namespace orvek {
 namespace {
 
-constexpr int kHeight = 188;
-constexpr qreal kRadius = 24;
+constexpr int kBannerHeight = 188;
+constexpr qreal kBannerRadius = 24;
 constexpr qreal kImageOpacity = 0.42;
 
 }  // namespace
 
 PageBanner::PageBanner(const QString& imageAsset, QWidget* parent)
     : QWidget(parent), image_(assetPixmap(imageAsset)) {
-    setFixedHeight(kHeight);
+    setFixedHeight(kBannerHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* slogan =
         new QLabel(QStringLiteral("Ремонт, заправка, сети\nПремиальный сервис для дома и бизнеса"));
@@ -37,7 +37,7 @@ void PageBanner::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(frame, kRadius, kRadius);
+    shape.addRoundedRect(frame, kBannerRadius, kBannerRadius);
     painter.fillPath(shape, OrvekTheme::surface);
     if (!image_.isNull()) {
         // Cover: fill the whole strip, cut what overflows evenly on both sides.

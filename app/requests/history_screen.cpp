@@ -23,7 +23,7 @@ constexpr int kCardGap = 12;
 
 const QString kIncompleteProfile =
     QStringLiteral("Заполните профиль, чтобы видеть историю заявок.");
-const QString kUnavailable = QStringLiteral("История пока недоступна.");
+const QString kHistoryUnavailable = QStringLiteral("История пока недоступна.");
 const QString kLoadFailed = QStringLiteral("Не удалось загрузить историю.");
 
 // The server answered, but not with success.
@@ -129,7 +129,7 @@ QCoro::Task<void> HistoryScreen::load(ClientProfile profile, quint64 generation)
     } catch (const ClientRegistrationFailure& failure) {
         error = failure.message();
     } catch (const HistoryUnavailable&) {
-        error = kUnavailable;
+        error = kHistoryUnavailable;
     } catch (...) {
         error = kLoadFailed;
     }

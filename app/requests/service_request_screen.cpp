@@ -26,7 +26,7 @@ constexpr int kFieldGap = 14;
 constexpr int kButtonColumnWidth = 150;
 
 const QString kGps = QStringLiteral("GPS");
-const QString kUnavailable = QStringLiteral("Сервис заявок временно недоступен.");
+const QString kRequestsUnavailable = QStringLiteral("Сервис заявок временно недоступен.");
 const QString kLocationFailed =
     QStringLiteral("Не удалось получить геоданные на этом компьютере. Укажите адрес вручную.");
 
@@ -153,7 +153,7 @@ QCoro::Task<void> ServiceRequestScreen::runSubmit(ClientProfile profile, Request
     // The services outlive the scope this runs in, the screen may not.
     ServiceBackend& backend = services_.backend;
     AppClientRegistration& registration = services_.registration;
-    QString message = kUnavailable;
+    QString message = kRequestsUnavailable;
     bool success = false;
     try {
         co_await registration.ensureAppClientRegistered(profile);
@@ -200,7 +200,7 @@ QCoro::Task<void> ServiceRequestScreen::runSubmit(ClientProfile profile, Request
         message =
             QStringLiteral("Не удалось отправить заявку: ") + QString::number(rejected.status);
     } catch (...) {
-        message = kUnavailable;
+        message = kRequestsUnavailable;
     }
     if (!self) {
         co_return;

@@ -8,10 +8,10 @@
 namespace orvek {
 namespace {
 
-constexpr int kHeight = 48;
-constexpr int kIconSize = 22;
-constexpr int kPadding = 14;
-constexpr int kGap = 12;
+constexpr int kNavHeight = 48;
+constexpr int kNavIconSize = 22;
+constexpr int kNavPadding = 14;
+constexpr int kNavGap = 12;
 
 }  // namespace
 
@@ -33,7 +33,8 @@ void NavButton::setSelected(bool selected) {
 }
 
 QSize NavButton::sizeHint() const {
-    return {2 * kPadding + kIconSize + kGap + fontMetrics().horizontalAdvance(text()), kHeight};
+    return {2 * kNavPadding + kNavIconSize + kNavGap + fontMetrics().horizontalAdvance(text()),
+            kNavHeight};
 }
 
 void NavButton::paintEvent(QPaintEvent*) {
@@ -50,11 +51,11 @@ void NavButton::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(frame, 14, 14);
     }
     const QColor content = selected_ ? OrvekTheme::accentLight : OrvekTheme::mutedText;
-    const QRect icon(kPadding, (height() - kIconSize) / 2, kIconSize, kIconSize);
+    const QRect icon(kNavPadding, (height() - kNavIconSize) / 2, kNavIconSize, kNavIconSize);
     MaterialIcons::paint(painter, iconName_, icon, content);
     painter.setPen(content);
     painter.setFont(font());
-    const QRect label(icon.right() + 1 + kGap, 0, width() - icon.right() - kGap - kPadding,
+    const QRect label(icon.right() + 1 + kNavGap, 0, width() - icon.right() - kNavGap - kNavPadding,
                       height());
     painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, label.width()));

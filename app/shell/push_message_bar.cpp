@@ -21,7 +21,7 @@ namespace {
 constexpr int kMargin = 16;
 constexpr int kMaxWidth = 720;
 constexpr int kSpacing = 8;
-const QMargins kPadding(18, 12, 8, 12);
+const QMargins kBarPadding(18, 12, 8, 12);
 // Four lines never hold more; laying out megabytes of a server's text would
 // stall the window.
 constexpr qsizetype kMaxLaidOutChars = 4000;
@@ -107,7 +107,7 @@ PushMessageBar::PushMessageBar(QWidget* host, const AppPushMessage& message,
     OrvekTheme::style(text_, OrvekTheme::Text::body);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadding);
+    row->setContentsMargins(kBarPadding);
     row->setSpacing(kSpacing);
     row->addWidget(text_, 1);
     if (link_) {
@@ -155,7 +155,7 @@ bool PushMessageBar::eventFilter(QObject* watched, QEvent* event) {
 void PushMessageBar::place() {
     const QWidget* host = parentWidget();
     const int width = std::max(0, std::min(kMaxWidth, host->width() - 2 * kMargin));
-    int textWidth = width - kPadding.left() - kPadding.right() - close_->width() - kSpacing;
+    int textWidth = width - kBarPadding.left() - kBarPadding.right() - close_->width() - kSpacing;
     if (open_ != nullptr) {
         textWidth -= open_->sizeHint().width() + kSpacing;
     }

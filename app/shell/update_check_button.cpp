@@ -9,10 +9,10 @@
 namespace orvek {
 namespace {
 
-constexpr int kHeight = 44;
-constexpr int kIconSize = 20;
-constexpr int kPadding = 14;
-constexpr int kGap = 10;
+constexpr int kCheckHeight = 44;
+constexpr int kCheckIconSize = 20;
+constexpr int kCheckPadding = 14;
+constexpr int kCheckGap = 10;
 
 }  // namespace
 
@@ -35,11 +35,13 @@ void UpdateCheckButton::setRunning(bool running) {
 }
 
 QSize UpdateCheckButton::sizeHint() const {
-    return {2 * kPadding + kIconSize + kGap + fontMetrics().horizontalAdvance(text()), kHeight};
+    return {
+        2 * kCheckPadding + kCheckIconSize + kCheckGap + fontMetrics().horizontalAdvance(text()),
+        kCheckHeight};
 }
 
 QRect UpdateCheckButton::iconRect() const {
-    return {kPadding, (height() - kIconSize) / 2, kIconSize, kIconSize};
+    return {kCheckPadding, (height() - kCheckIconSize) / 2, kCheckIconSize, kCheckIconSize};
 }
 
 void UpdateCheckButton::resizeEvent(QResizeEvent* event) {
@@ -62,8 +64,8 @@ void UpdateCheckButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(content);
     painter.setFont(font());
-    const QRect label(iconRect().right() + 1 + kGap, 0, width() - iconRect().right() - kGap,
-                      height());
+    const QRect label(iconRect().right() + 1 + kCheckGap, 0,
+                      width() - iconRect().right() - kCheckGap, height());
     painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 

@@ -7,10 +7,6 @@
 
 namespace orvek::host {
 
-namespace {
-constexpr DWORD kPathBufferUnits = 32768;
-}  // namespace
-
 std::wstring ModulePath() {
     std::vector<wchar_t> buffer(kPathBufferUnits);
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), kPathBufferUnits);

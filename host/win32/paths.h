@@ -5,6 +5,10 @@
 
 namespace orvek::host {
 
+// Room for the longest path Windows takes (32767 UTF-16 units and the
+// terminator).
+inline constexpr unsigned long kPathBufferUnits = 32768;
+
 // The full path of the host executable; empty when it cannot be read whole.
 std::wstring ModulePath();
 

@@ -10,8 +10,6 @@ namespace orvek::host {
 
 namespace {
 
-constexpr int kPathBufferUnits = 32768;
-
 using Microsoft::WRL::ComPtr;
 
 bool HasNoArguments(IShellLinkW& link) {

@@ -14,7 +14,6 @@ namespace orvek::host {
 namespace {
 
 constexpr int kMaxTextUnits = 256;  // 255 characters and the terminator
-constexpr DWORD kPathBufferUnits = 32768;
 
 struct Search {
     const std::wstring& title1;

@@ -1,6 +1,7 @@
 #include "field_rules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -42,6 +43,12 @@ std::string trimmed(const std::string& text) {
     }
     const auto last = text.find_last_not_of(kWhiteSpace);
     return text.substr(first, last - first + 1);
+}
+
+bool equalIgnoringCase(const std::string& left, const std::string& right) {
+    return std::ranges::equal(left, right, [](unsigned char a, unsigned char b) {
+        return std::tolower(a) == std::tolower(b);
+    });
 }
 
 }  // namespace orvek::devserver

@@ -22,4 +22,7 @@ bool isUtf8(const std::string& text);
 // The text without leading and trailing white space.
 std::string trimmed(const std::string& text);
 
+// The same text but for the case of ASCII letters (Windows names).
+bool equalIgnoringCase(const std::string& left, const std::string& right);
+
 }  // namespace orvek::devserver

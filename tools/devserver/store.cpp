@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "atomic_file.h"
+#include "field_rules.h"
 #include "token_digest.h"
 #include "utc_time.h"
 
@@ -17,12 +18,6 @@ constexpr const char* kAttachmentFolder = "attachments";
 constexpr const char* kNewRequestStatus = "Новая";
 // The client registers every 25 s per device: keep the log of a demo's length.
 constexpr std::size_t kRegistrationLogLimit = 1000;
-
-bool equalIgnoringCase(const std::string& left, const std::string& right) {
-    return std::ranges::equal(left, right, [](unsigned char a, unsigned char b) {
-        return std::tolower(a) == std::tolower(b);
-    });
-}
 
 const char* outcomeName(RegistrationOutcome outcome) {
     switch (outcome) {

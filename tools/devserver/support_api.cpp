@@ -28,12 +28,6 @@ std::int64_t sessionNumber(const std::string& text) {
     return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
-bool equalIgnoringCase(const std::string& left, const std::string& right) {
-    return std::ranges::equal(left, right, [](unsigned char a, unsigned char b) {
-        return std::tolower(a) == std::tolower(b);
-    });
-}
-
 // The request speaks for the customer and the computer that the token's
 // device registered, not for anyone else.
 bool matchesRegistration(const SupportRequest& draft, const ClientDetails& registered) {
