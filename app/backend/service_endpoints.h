@@ -45,8 +45,8 @@ struct ServiceEndpoints {
         {QStringLiteral("target"), QStringLiteral("device_id"), QStringLiteral("after_id")},
         {{"Accept", "application/json"}},
         std::chrono::seconds(10)};
-    // Attachments may be large: the limit covers sending them and the
-    // answer's status and headers, and the answer's body comes without one.
+    // The two multipart calls: the limit covers sending and the answer's
+    // status and headers, and the answer's body comes without one.
     ServiceEndpoint serviceRequest{ServiceMethod::postMultipart,
                                    ServiceOrigin::requestServer,
                                    QStringLiteral("/api/requests/service"),
@@ -65,7 +65,8 @@ struct ServiceEndpoints {
                                    QStringLiteral("/api/support/request"),
                                    {},
                                    {},
-                                   std::chrono::seconds(30)};
+                                   std::chrono::seconds(30),
+                                   DeadlineScope::untilHeaders};
     ServiceEndpoint rustDeskReady{ServiceMethod::get,
                                   ServiceOrigin::requestServer,
                                   QStringLiteral("/api/support/rustdesk-ready"),

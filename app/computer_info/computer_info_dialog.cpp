@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "announce.h"
 #include "computer_info_collector.h"
 #include "computer_info_rows.h"
 #include "flow_layout.h"
@@ -328,6 +329,7 @@ QWidget* ComputerInfoDialog::failureBody() {
     QLabel* text = plainLabel(error_.value_or(QStringLiteral("Сведения недоступны.")), Text::body);
     text->setObjectName(QStringLiteral("errorText"));
     text->setAlignment(Qt::AlignCenter);
+    announce(text, text->text());
     // Full width: an aligned label that wraps gets too little height.
     layout->addWidget(text);
     // Queued: the button lives in the body that the new load replaces.

@@ -234,7 +234,7 @@ QCoro::Task<void> ClientShell::checkForUpdates(bool manual) {
         co_return;
     }
     if (outcome.requiredUpdate) {
-        // Never cleared again: a later check may only put a newer build here.
+        // Never cleared again; a later verified release replaces it.
         state_.requiredUpdate = outcome.requiredUpdate;
         stopPushPolling();
         build();

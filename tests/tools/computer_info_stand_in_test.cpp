@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "computer_info_collector.h"
+#include "scoped_variable.h"
 #include "stand_in_process.h"
 
 namespace orvek {
@@ -60,10 +62,10 @@ TEST_F(ComputerInfoStandInTest, DescribesThisMachineInTheScriptsFormat) {
     EXPECT_FALSE(info["operating_system"].get<std::string>().empty());
     EXPECT_DOUBLE_EQ(info["memory_gb"].get<double>(),
                      gibibytes(procValue("/proc/meminfo", "MemTotal:") * 1024));
-    for (const char* list : {"graphics", "disks", "volumes", "network"}) {
+    for (const char* list : {"graphics", "disks", "volumes", "network", "printers"}) {
         EXPECT_TRUE(info[list].is_array()) << list;
     }
-    for (const char* list : {"shares", "printers", "driver_issues"}) {
+    for (const char* list : {"shares", "driver_issues"}) {
         EXPECT_EQ(info[list], nlohmann::ordered_json::array()) << list;
     }
 
@@ -76,6 +78,44 @@ TEST_F(ComputerInfoStandInTest, DescribesThisMachineInTheScriptsFormat) {
     EXPECT_DOUBLE_EQ((*volume)["total_gb"].get<double>(),
                      gibibytes(double(root.f_blocks) * double(root.f_frsize)));
     EXPECT_GE((*volume)["free_gb"].get<double>(), 0);
+}
+
+TEST_F(ComputerInfoStandInTest, PrintersAreThePrintQueuesLpstatLists) {
+    // lpstat's own output for three queues, the default named after them.
+    QTemporaryDir bin;
+    QFile lpstat(bin.filePath("lpstat"));
+    ASSERT_TRUE(lpstat.open(QIODevice::WriteOnly));
+    lpstat.write(
+        "#!/bin/sh\n[ \"$*\" = \"-p -d -v\" ] || exit 1\ncat <<'END'\n"
+        "printer Archive now printing Archive-12.  enabled since Wed 16 Dec 2026\n"
+        "printer Label disabled since Wed 16 Dec 2026 -\n"
+        "\treason unknown\n"
+        "printer Office_Laser is idle.  enabled since Wed 16 Dec 2026\n"
+        "system default destination: Office_Laser\n"
+        "device for Archive: ipp://10.0.0.5/ipp/print\n"
+        "device for Label: usb://Zebra/ZD420\n"
+        "device for Office_Laser: socket://192.168.1.20\n"
+        "END\n");
+    lpstat.close();
+    lpstat.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    test::ScopedVariable path("PATH", bin.path().toUtf8() + ":" + qgetenv("PATH"));
+
+    const auto printer = [](const char* name, const char* port, const char* status, bool isDefault,
+                            bool isNetwork) {
+        return nlohmann::ordered_json{{"name", name},
+                                      {"driver", ""},
+                                      {"port", port},
+                                      {"status", status},
+                                      {"is_default", isDefault},
+                                      {"is_network", isNetwork},
+                                      {"is_shared", false},
+                                      {"share_name", ""}};
+    };
+    EXPECT_EQ(description(describe())["printers"],
+              nlohmann::ordered_json::array(
+                  {printer("Office_Laser", "socket://192.168.1.20", "Готов", true, true),
+                   printer("Archive", "ipp://10.0.0.5/ipp/print", "Печатает", false, true),
+                   printer("Label", "usb://Zebra/ZD420", "Печать остановлена", false, false)}));
 }
 
 TEST_F(ComputerInfoStandInTest, ControlFileReplacesMembersAsTheyStand) {

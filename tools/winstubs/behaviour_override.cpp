@@ -31,6 +31,14 @@ BehaviourOverride BehaviourOverride::load(const QString& file) {
             result.exitCode = value.get<int>();
         } else if (key == "stdout" && value.is_string()) {
             result.stdoutText = QByteArray::fromStdString(value.get<std::string>());
+        } else if (key == "stdout_base64" && value.is_string()) {
+            const auto decoded =
+                QByteArray::fromBase64Encoding(QByteArray::fromStdString(value.get<std::string>()),
+                                               QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded) {
+                throw bad();
+            }
+            result.stdoutText = *decoded;
         } else {
             throw bad();
         }

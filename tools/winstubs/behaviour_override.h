@@ -12,6 +12,7 @@ namespace orvek::winstubs {
 // for instance {"delay_ms": 500} or {"stdout": "not json", "exit_code": 3}:
 //   "delay_ms"   wait this long before anything else;
 //   "stdout"     write this text instead of doing the program's own work;
+//   "stdout_base64"  the same for bytes a JSON text cannot hold (invalid UTF-8);
 //   "exit_code"  exit with this code instead of doing the program's own work.
 struct BehaviourOverride {
     int delayMs = 0;

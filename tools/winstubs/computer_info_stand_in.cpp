@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -220,6 +222,74 @@ Json network() {
     return adapters;
 }
 
+// The CUPS print queues, when lpstat is there to list them: the default
+// first, then by name, with the script's status texts.
+Json printers() {
+    const QString lpstat = QStandardPaths::findExecutable(QStringLiteral("lpstat"));
+    if (lpstat.isEmpty()) {
+        return Json::array();
+    }
+    QProcess query;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    query.setProcessEnvironment(environment);
+    query.start(lpstat, {QStringLiteral("-p"), QStringLiteral("-d"), QStringLiteral("-v")});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished();
+        return Json::array();
+    }
+    struct Queue {
+        QString status = QStringLiteral("Установлен");
+        QString port;
+    };
+    std::map<QString, Queue> queues;
+    QString defaultQueue;
+    const QRegularExpression printerLine(QStringLiteral("^printer (\\S+) (.*)$"));
+    const QRegularExpression deviceLine(QStringLiteral("^device for (\\S+): (\\S+)$"));
+    const QString defaultPrefix = QStringLiteral("system default destination: ");
+    for (const QString& line : QString::fromUtf8(query.readAllStandardOutput()).split(u'\n')) {
+        if (const auto match = printerLine.match(line); match.hasMatch()) {
+            const QString state = match.captured(2);
+            Queue& queue = queues[match.captured(1)];
+            if (state.startsWith(QStringLiteral("is idle"))) {
+                queue.status = QStringLiteral("Готов");
+            } else if (state.startsWith(QStringLiteral("now printing"))) {
+                queue.status = QStringLiteral("Печатает");
+            } else if (state.startsWith(QStringLiteral("disabled"))) {
+                queue.status = QStringLiteral("Печать остановлена");
+            }
+        } else if (const auto device = deviceLine.match(line); device.hasMatch()) {
+            queues[device.captured(1)].port = device.captured(2);
+        } else if (line.startsWith(defaultPrefix)) {
+            defaultQueue = line.mid(defaultPrefix.size()).trimmed();
+        }
+    }
+    Json found = Json::array();
+    const auto add = [&](const QString& name, const Queue& queue) {
+        const QString scheme = queue.port.section(u':', 0, 0);
+        const bool network = !queue.port.isEmpty() && scheme != u"usb" && scheme != u"parallel" &&
+                             scheme != u"serial" && scheme != u"file" && scheme != u"cups-pdf";
+        found.push_back({{"name", utf8(name)},
+                         {"driver", ""},
+                         {"port", utf8(queue.port)},
+                         {"status", utf8(queue.status)},
+                         {"is_default", name == defaultQueue},
+                         {"is_network", network},
+                         {"is_shared", false},
+                         {"share_name", ""}});
+    };
+    if (const auto queue = queues.find(defaultQueue); queue != queues.end()) {
+        add(queue->first, queue->second);
+    }
+    for (const auto& [name, queue] : queues) {
+        if (name != defaultQueue) {
+            add(name, queue);
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 int runComputerInfo(const std::optional<StandInTree>& tree) {
@@ -237,7 +307,7 @@ int runComputerInfo(const std::optional<StandInTree>& tree) {
         {"volumes", volumes()},
         {"network", network()},
         {"shares", Json::array()},
-        {"printers", Json::array()},
+        {"printers", printers()},
         {"driver_issues", Json::array()},
     };
     if (const std::optional<QByteArray> control =

@@ -14,8 +14,9 @@ bool isComputerInfoQuery(const QStringList& arguments);
 // Prints a description of this machine as the script's one compact JSON
 // object: name, system, processor and memory, graphics from /sys/class/drm,
 // disks from /sys/block, volumes by statvfs, IPv4 adapters with their
-// default gateways. Windows has shares, printers and problem devices that
-// this machine lacks: they are empty unless .winstubs/computer-info.json
+// default gateways, and the print queues lpstat lists when it is installed.
+// Windows has shares and problem devices that this machine lacks: they are
+// empty unless .winstubs/computer-info.json
 // says otherwise; each member of that object replaces the member of the
 // same name as it stands. The behaviour file powershell.exe.computer-info.json
 // can make it hang, fail or print something else.

@@ -55,6 +55,7 @@ TEST_F(ServiceEndpointsTest, EveryCallReachesItsOriginAsTheServerExpectsIt) {
         std::vector<std::string> queryKeys;
         Headers headers;
         seconds timeLimit;
+        DeadlineScope scope = DeadlineScope::wholeCall;
     } rows[] = {
         {&ServiceEndpoints::registerApp,
          ServiceMethod::postJson,
@@ -76,7 +77,8 @@ TEST_F(ServiceEndpointsTest, EveryCallReachesItsOriginAsTheServerExpectsIt) {
          "/api/requests/service",
          {},
          {},
-         seconds(60)},
+         seconds(60),
+         DeadlineScope::untilHeaders},
         {&ServiceEndpoints::requestHistory,
          ServiceMethod::get,
          false,
@@ -90,7 +92,8 @@ TEST_F(ServiceEndpointsTest, EveryCallReachesItsOriginAsTheServerExpectsIt) {
          "/api/support/request",
          {},
          {},
-         seconds(30)},
+         seconds(30),
+         DeadlineScope::untilHeaders},
         {&ServiceEndpoints::rustDeskReady,
          ServiceMethod::get,
          false,
@@ -128,6 +131,7 @@ TEST_F(ServiceEndpointsTest, EveryCallReachesItsOriginAsTheServerExpectsIt) {
         EXPECT_EQ(endpoint.origin,
                   row.onWebsite ? ServiceOrigin::website : ServiceOrigin::requestServer);
         EXPECT_EQ(endpoint.timeLimit, row.timeLimit);
+        EXPECT_EQ(endpoint.scope, row.scope);
 
         ServiceCall call;
         for (std::size_t i = 0; i < row.queryKeys.size(); ++i) {

@@ -186,6 +186,25 @@ TEST_F(ComputerInfoCollectorTest, HugeOutputIsRefusedAndTheRunKilled) {
     EXPECT_EQ(failure(), std::pair(Kind::decoding, QString("Output refused")));
 }
 
+TEST_F(ComputerInfoCollectorTest, OutputThatIsNotUtf8IsRefused) {
+    const struct {
+        QByteArray output;
+        const char* failure;
+    } cases[] = {
+        // A bad byte stops the run as it arrives.
+        {"{\"processor\": \"i5 \xff\"}", "Output refused"},
+        {"{\"processor\": \"\xed\xa0\x80\"}", "Output refused"},  // a surrogate
+        // A character cut off shows only at the end.
+        {"{\"processor\": \"i5\"}\xd0", "Output not UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output.toHex().toStdString());
+        windows_.setBehaviour("powershell.exe.computer-info",
+                              {{"stdout_base64", c.output.toBase64().toStdString()}});
+        EXPECT_EQ(failure(), std::pair(Kind::decoding, QString(c.failure)));
+    }
+}
+
 TEST_F(ComputerInfoCollectorTest, RunThatOutlastsTheLimitIsKilled) {
     windows_.setBehaviour("powershell.exe.computer-info", {{"delay_ms", 30000}});
     QElapsedTimer elapsed;

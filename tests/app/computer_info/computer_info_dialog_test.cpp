@@ -296,6 +296,8 @@ TEST_F(ComputerInfoDialogTest, LoadingThenFailureThenRetry) {
     QWidget* failure = body("failureBody");
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(texts(failure, "errorText"), QStringList{kFailureText});
+    EXPECT_EQ(failure->findChild<QLabel*>("errorText")->accessibleName(), kFailureText)
+        << "read out as it appears";
     EXPECT_EQ(dialog.findChild<QWidget*>("contentBody"), nullptr)
         << "an earlier description stays hidden behind the message";
     auto* retry = failure->findChild<QAbstractButton*>("retryButton");
