@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "announce.h"
 #include "computer_info_collector.h"
@@ -136,7 +137,6 @@ ComputerInfoDialog::ComputerInfoDialog(QWidget* parent, Collect collect, Process
     setWindowTitle(QStringLiteral("Сведения о компьютере"));
     setAccessibleName(QStringLiteral("Сведения о компьютере"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     // A window of its own takes nothing from the window below.
     OrvekTheme::apply(this);
@@ -274,16 +274,26 @@ void ComputerInfoDialog::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
-ComputerInfoDialog::~ComputerInfoDialog() {
-    dropBody();
+ComputerInfoDialog::~ComputerInfoDialog() = default;
+
+void ComputerInfoDialog::done(int result) {
+    QDialog::done(result);
+    if (closing_) {
+        return;
+    }
+    closing_ = true;
+    // Deleted once its body has gone, a few widgets per turn.
+    dropBody([this] { deleteLater(); });
 }
 
-void ComputerInfoDialog::dropBody() {
+void ComputerInfoDialog::dropBody(std::function<void()> finished) {
     // No more rows for a body that goes; a long one takes as long to delete
     // as to build.
     delete rowBatches_.data();
-    deleteInPieces(body_, window_);
-    body_ = nullptr;
+    if (body_) {
+        bodyHolder_->removeWidget(body_);
+    }
+    deleteInPieces(std::exchange(body_, nullptr), this, std::move(finished));
 }
 
 void ComputerInfoDialog::render() {

@@ -28,7 +28,8 @@ class RowBatches;
 // turn (RowBatches), so that a long description never holds the window still.
 //
 // It covers the whole window (a click beside the card closes it) and deletes
-// itself when closed, so a collection still running then is discarded.
+// itself when closed, once its body has gone; a collection still running
+// then is discarded.
 class ComputerInfoDialog : public QDialog {
     Q_OBJECT
 
@@ -54,6 +55,8 @@ public:
     // The sections are shown and rows are still being added to them.
     bool isBuilding() const;
 
+    void done(int result) override;
+
 signals:
     // Every row of the description just collected is in place.
     void sectionsBuilt();
@@ -66,7 +69,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void dropBody();
+    void dropBody(std::function<void()> finished = {});
     QCoro::Task<void> load();
     void startLoad();
     void openDeviceManager();
@@ -85,6 +88,7 @@ private:
     QPointer<QWidget> window_;
 
     bool started_ = false;
+    bool closing_ = false;
     bool loading_ = true;
     std::optional<QString> error_;
     std::optional<ComputerInfo> info_;

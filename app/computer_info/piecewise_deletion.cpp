@@ -14,9 +14,11 @@ constexpr std::chrono::milliseconds kTurnTime{4};
 
 class PiecewiseDeleter final : public QObject {
 public:
-    PiecewiseDeleter(QWidget* root, QObject* owner) : QObject(owner), root_(root) {
+    PiecewiseDeleter(QWidget* root, QObject* owner, std::function<void()> finished)
+        : QObject(owner), finished_(std::move(finished)) {
         // Parents come before their descendants here, so taking from the end
         // deletes leaves first and every deletion stays small.
+        pieces_.emplace_back(root);
         for (QWidget* widget : root->findChildren<QWidget*>()) {
             pieces_.emplace_back(widget);
         }
@@ -24,8 +26,6 @@ public:
         connect(&turn_, &QTimer::timeout, this, &PiecewiseDeleter::deleteSome);
         turn_.start();
     }
-
-    ~PiecewiseDeleter() override { delete root_.data(); }
 
 private:
     void deleteSome() {
@@ -38,27 +38,28 @@ private:
         if (pieces_.empty()) {
             turn_.stop();
             deleteLater();
+            if (finished_) {
+                finished_();
+            }
         }
     }
 
-    QPointer<QWidget> root_;
+    std::function<void()> finished_;
     std::vector<QPointer<QWidget>> pieces_;
     QTimer turn_;
 };
 
 }  // namespace
 
-void deleteInPieces(QWidget* root, QObject* owner) {
+void deleteInPieces(QWidget* root, QObject* owner, std::function<void()> finished) {
     if (root == nullptr) {
+        if (finished) {
+            finished();
+        }
         return;
     }
     root->hide();
-    root->setParent(nullptr);
-    if (owner == nullptr) {
-        delete root;
-        return;
-    }
-    new PiecewiseDeleter(root, owner);
+    new PiecewiseDeleter(root, owner, std::move(finished));
 }
 
 }  // namespace orvek

@@ -185,15 +185,21 @@ QCoro::Task<int> run(Services& services) {
         static_cast<long long>(probe.stop()));
 
     probe.start();
-    dialog->close();
-    // It deletes itself a turn later.
+    const qint64 closedAt = clock.elapsed();
+    qint64 deletedMs = -1;
+    QObject::connect(dialog, &QObject::destroyed,
+                     [&deletedMs, &clock, closedAt] { deletedMs = clock.elapsed() - closedAt; });
     const QPointer<ComputerInfoDialog> closing(dialog);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-    if (closing) {
-        std::fprintf(stderr, "the dialog was not deleted within 100 ms of closing\n");
+    dialog->close();
+    // It deletes itself once its body has gone, a few widgets per turn.
+    for (int waited = 0; closing && waited < 5000; waited += 10) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     }
-    std::printf("dialog: closing, longest event-loop gap %lld ms\n",
-                static_cast<long long>(probe.stop()));
+    if (closing) {
+        std::fprintf(stderr, "the dialog was not deleted within 5 s of closing\n");
+    }
+    std::printf("dialog: closing, deleted after %lld ms, longest event-loop gap %lld ms\n",
+                static_cast<long long>(deletedMs), static_cast<long long>(probe.stop()));
 
     // The repaired agent's ID, asked every 2 s for 5 s of a server that
     // cannot be reached: the wait of a remote support request.

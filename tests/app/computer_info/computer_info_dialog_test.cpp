@@ -137,30 +137,50 @@ protected:
         dialog_->show();
         return *dialog_;
     }
+    // What the customer sees: a body that is taken away is hidden and stays
+    // in the dialog while it is deleted, a few widgets per turn. (Widgets
+    // just added are hidden until their first turn, but not on purpose.)
+    template <typename T = QWidget>
+    static QList<T*> shown(const QWidget* within, const char* name = nullptr) {
+        const auto hiddenOnPurpose = [within](const QWidget* widget) {
+            for (; widget && widget != within; widget = widget->parentWidget()) {
+                if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QList<T*> found;
+        for (T* widget : within->findChildren<T*>(QString::fromLatin1(name))) {
+            if (!hiddenOnPurpose(widget)) {
+                found.append(widget);
+            }
+        }
+        return found;
+    }
     // Waits for the body the dialog shows once a collection has ended, with
     // every row of a description in place.
     QWidget* body(const char* name) {
-        const bool shown = QTest::qWaitFor(
+        const bool appeared = QTest::qWaitFor(
             [this, name] {
-                return dialog_ && dialog_->findChild<QWidget*>(name) != nullptr &&
-                       !dialog_->isBuilding();
+                return dialog_ && !shown(dialog_, name).isEmpty() && !dialog_->isBuilding();
             },
             10000);
-        if (!shown) {
+        if (!appeared) {
             return nullptr;
         }
         // The sections are laid out once the scroll area has given them its width.
         const QWidget* card = dialog_->findChild<QWidget*>("computerInfoCard");
-        const QWidget* sections = dialog_->findChild<QWidget*>("computerInfoSections");
+        const QWidget* sections = shown(dialog_, "computerInfoSections").value(0);
         if (sections &&
             !QTest::qWaitFor([&] { return sections->width() == card->width(); }, 5000)) {
             return nullptr;
         }
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        return dialog_->findChild<QWidget*>(name);
+        return shown(dialog_, name).value(0);
     }
     QWidget* section(const QString& title) const {
-        for (QWidget* section : dialog_->findChildren<QWidget*>("computerInfoSection")) {
+        for (QWidget* section : shown(dialog_, "computerInfoSection")) {
             if (section->accessibleName() == title) {
                 return section;
             }
@@ -169,17 +189,15 @@ protected:
     }
     static QStringList texts(const QWidget* within, const char* name) {
         QStringList found;
-        for (const QLabel* label : within->findChildren<QLabel*>(name)) {
+        for (const QLabel* label : shown<QLabel>(within, name)) {
             found.append(label->text());
         }
         return found;
     }
-    static QList<QWidget*> rows(const QWidget* within) {
-        return within->findChildren<QWidget*>("computerInfoRow");
-    }
+    static QList<QWidget*> rows(const QWidget* within) { return shown(within, "computerInfoRow"); }
     static std::vector<std::pair<QString, QColor>> badges(const QWidget* within) {
         std::vector<std::pair<QString, QColor>> found;
-        for (const ComputerInfoBadge* badge : within->findChildren<ComputerInfoBadge*>()) {
+        for (const ComputerInfoBadge* badge : shown<ComputerInfoBadge>(within)) {
             found.emplace_back(badge->text(), badge->colour());
         }
         return found;
@@ -298,7 +316,7 @@ TEST_F(ComputerInfoDialogTest, LoadingThenFailureThenRetry) {
     EXPECT_EQ(texts(failure, "errorText"), QStringList{kFailureText});
     EXPECT_EQ(failure->findChild<QLabel*>("errorText")->accessibleName(), kFailureText)
         << "read out as it appears";
-    EXPECT_EQ(dialog.findChild<QWidget*>("contentBody"), nullptr)
+    EXPECT_TRUE(shown(&dialog, "contentBody").isEmpty())
         << "an earlier description stays hidden behind the message";
     auto* retry = failure->findChild<QAbstractButton*>("retryButton");
     ASSERT_NE(retry, nullptr);
@@ -333,7 +351,7 @@ TEST_F(ComputerInfoDialogTest, EverySectionHasItsEmptyState) {
     auto* deviceManager = drivers->findChild<QAbstractButton*>("deviceManagerButton");
     ASSERT_NE(deviceManager, nullptr);
     EXPECT_EQ(deviceManager->text(), "Открыть Диспетчер устройств");
-    EXPECT_EQ(dialog_->findChild<QWidget*>("storageDivider"), nullptr);
+    EXPECT_TRUE(shown(dialog_, "storageDivider").isEmpty());
     EXPECT_EQ(texts(section("Система"), "detailValue"),
               (QStringList{"BUH-01", "Не определено", "Не определён", "0.0 ГБ", "Не определена"}))
         << "the record's defaults, and a blank value shown as undetermined";
@@ -490,8 +508,7 @@ TEST_F(ComputerInfoDialogTest, ALargeDescriptionShowsItsSectionsFirstAndEveryRow
         dialog_->findChild<QWidget*>("computerInfoCard"),
         [this, &sectionsAtFirst, &rowsAtFirst](const QString& body) {
             if (body == u"contentBody" && sectionsAtFirst < 0) {
-                sectionsAtFirst =
-                    static_cast<int>(dialog_->findChildren<QWidget*>("computerInfoSection").size());
+                sectionsAtFirst = static_cast<int>(shown(dialog_, "computerInfoSection").size());
                 rowsAtFirst = rows(dialog_).size();
             }
         });
