@@ -1,7 +1,9 @@
-// The computer description script's invocation, apart from the collection
-// itself, which only the Linux build has.
+// The computer description script's invocation and the behaviour file, apart
+// from the description itself, which only the Linux build has.
 
 #include "computer_info_stand_in.h"
+
+#include "behaviour_override.h"
 
 namespace orvek::winstubs {
 
@@ -196,6 +198,14 @@ const QStringList kSwitches{"-NoLogo", "-NoProfile",   "-NonInteractive", "-Exec
 bool isComputerInfoQuery(const QStringList& arguments) {
     return arguments.size() == kSwitches.size() + 1 &&
            arguments.first(kSwitches.size()) == kSwitches && arguments.last() == collectionScript();
+}
+
+int runComputerInfo(const std::optional<StandInTree>& tree) {
+    if (const std::optional<int> exitCode =
+            applyBehaviour(tree, QStringLiteral("powershell.exe.computer-info"))) {
+        return *exitCode;
+    }
+    return describeThisMachine(tree);
 }
 
 }  // namespace orvek::winstubs

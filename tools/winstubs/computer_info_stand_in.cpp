@@ -18,7 +18,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "behaviour_override.h"
 #include "standard_streams.h"
 
 namespace orvek::winstubs {
@@ -292,11 +291,7 @@ Json printers() {
 
 }  // namespace
 
-int runComputerInfo(const std::optional<StandInTree>& tree) {
-    if (const std::optional<int> exitCode =
-            applyBehaviour(tree, QStringLiteral("powershell.exe.computer-info"))) {
-        return *exitCode;
-    }
+int describeThisMachine(const std::optional<StandInTree>& tree) {
     Json description{
         {"computer_name", utf8(qEnvironmentVariable("COMPUTERNAME"))},
         {"operating_system", utf8(operatingSystem())},

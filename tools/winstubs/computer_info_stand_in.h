@@ -20,8 +20,11 @@ bool isComputerInfoQuery(const QStringList& arguments);
 // says otherwise; each member of that object replaces the member of the
 // same name as it stands. The behaviour file powershell.exe.computer-info.json
 // can make it hang, fail or print something else.
-// The Windows build of the stand-ins has no collection: after the behaviour
-// file, it answers with kBadInvocation and says so on standard error.
 int runComputerInfo(const std::optional<StandInTree>& tree);
+
+// This build's description, once the behaviour file has let the work go on.
+// The Windows build of the stand-ins has none: it answers with
+// kBadInvocation and says so on standard error.
+int describeThisMachine(const std::optional<StandInTree>& tree);
 
 }  // namespace orvek::winstubs

@@ -4,7 +4,6 @@
 // still recognised, so a test that reaches one learns why it failed.
 
 #include "bad_invocation.h"
-#include "behaviour_override.h"
 #include "computer_info_stand_in.h"
 #include "signature_check_stand_in.h"
 #include "standard_streams.h"
@@ -22,23 +21,11 @@ int leftOut(const QByteArray& what) {
 
 }  // namespace
 
-int runComputerInfo(const std::optional<StandInTree>& tree) {
-    if (const std::optional<int> exitCode =
-            applyBehaviour(tree, QStringLiteral("powershell.exe.computer-info"))) {
-        return *exitCode;
-    }
+int describeThisMachine(const std::optional<StandInTree>& /*tree*/) {
     return leftOut("the computer description");
 }
 
-std::optional<int> runSignatureCheckScript(const QString& script, const QString& /*input*/,
-                                           const std::optional<StandInTree>& tree) {
-    if (!isSignatureCheckScript(script)) {
-        return std::nullopt;
-    }
-    if (const std::optional<int> exitCode =
-            applyBehaviour(tree, QStringLiteral("powershell.exe.signature"))) {
-        return exitCode;
-    }
+int checkSignature(const QString& /*input*/) {
     return leftOut("the signature check");
 }
 

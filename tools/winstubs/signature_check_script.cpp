@@ -1,7 +1,9 @@
-// The signature check's script text, apart from the check itself, which
-// only the Linux build has.
+// The signature check's script text and behaviour file, apart from the
+// check itself, which only the Linux build has.
 
 #include "signature_check_stand_in.h"
+
+#include "behaviour_override.h"
 
 namespace orvek::winstubs {
 
@@ -41,6 +43,18 @@ const QString kSignatureCheck = QStringLiteral(
 
 bool isSignatureCheckScript(const QString& script) {
     return script == kSignatureCheck;
+}
+
+std::optional<int> runSignatureCheckScript(const QString& script, const QString& input,
+                                           const std::optional<StandInTree>& tree) {
+    if (!isSignatureCheckScript(script)) {
+        return std::nullopt;
+    }
+    if (const std::optional<int> exitCode =
+            applyBehaviour(tree, QStringLiteral("powershell.exe.signature"))) {
+        return exitCode;
+    }
+    return checkSignature(input);
 }
 
 }  // namespace orvek::winstubs

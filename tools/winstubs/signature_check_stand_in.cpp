@@ -8,7 +8,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "behaviour_override.h"
 #include "dotnet_base64.h"
 #include "powershell_exit_codes.h"
 #include "standard_streams.h"
@@ -121,6 +120,8 @@ bool verifies(EVP_PKEY* key, const QByteArray& data, const QByteArray& signature
                             static_cast<size_t>(data.size())) == 1;
 }
 
+}  // namespace
+
 int checkSignature(const QString& input) {
     const std::optional<QByteArray> json = fromBase64String(input.trimmed().toUtf8());
     if (!json) {
@@ -146,20 +147,6 @@ int checkSignature(const QString& input) {
     }
     writeStdout(verifies(key.get(), *payload, *signature) ? "valid" : "invalid");
     return 0;
-}
-
-}  // namespace
-
-std::optional<int> runSignatureCheckScript(const QString& script, const QString& input,
-                                           const std::optional<StandInTree>& tree) {
-    if (!isSignatureCheckScript(script)) {
-        return std::nullopt;
-    }
-    if (const std::optional<int> exitCode =
-            applyBehaviour(tree, QStringLiteral("powershell.exe.signature"))) {
-        return exitCode;
-    }
-    return checkSignature(input);
 }
 
 }  // namespace orvek::winstubs

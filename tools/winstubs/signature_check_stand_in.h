@@ -16,10 +16,13 @@ namespace orvek::winstubs {
 // only size the client's release key has. powershell.exe.signature.json
 // makes it hang or fail.
 // nullopt when the script is not this one; otherwise the exit code.
-// The Windows build of the stand-ins recognises the script but has no check:
-// it answers with kBadInvocation and says so on standard error.
 std::optional<int> runSignatureCheckScript(const QString& script, const QString& input,
                                            const std::optional<StandInTree>& tree);
+
+// This build's check of the script's input, once the behaviour file has let
+// the work go on. The Windows build of the stand-ins has none: it answers
+// with kBadInvocation and says so on standard error.
+int checkSignature(const QString& input);
 
 // Whether the script is the signature check's, exactly.
 bool isSignatureCheckScript(const QString& script);
