@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QDeadlineTimer>
 #include <stdexcept>
 
 namespace orvek {
@@ -29,10 +30,10 @@ public:
     virtual QCoro::Task<LocationPermission> checkPermission() = 0;
     // Asks for access where the system lets an application ask; the answer.
     virtual QCoro::Task<LocationPermission> requestPermission() = 0;
-    // High accuracy, no distance filter, no time limit. Throws
-    // LocationFailure when no position can be had, Cancelled when the
-    // application closes first.
-    virtual QCoro::Task<GeoPosition> currentPosition() = 0;
+    // High accuracy, no distance filter. Throws LocationFailure when no
+    // position can be had by the deadline, Cancelled when the application
+    // closes first.
+    virtual QCoro::Task<GeoPosition> currentPosition(QDeadlineTimer deadline) = 0;
 };
 
 }  // namespace orvek

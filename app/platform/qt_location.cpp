@@ -5,19 +5,20 @@
 #include <optional>
 
 #include "cancelled.h"
-#include "change_wait.h"
 #include "environment.h"
 #include "settings.h"
 
 namespace orvek {
 
-// One wait for a position: whatever the source says first that settles it.
-struct QtLocation::Wait {
-    ChangeWait change;
+namespace {
+
+// Whatever the source says first that settles a wait.
+struct SourceAnswer {
     std::optional<QGeoPositionInfo> position;
     std::optional<QGeoPositionInfoSource::Error> error;
-    bool cancelled = false;
 };
+
+}  // namespace
 
 QtLocation::QtLocation(SourceFactory factory) : factory_(std::move(factory)) {
 }
@@ -70,60 +71,53 @@ QCoro::Task<LocationPermission> QtLocation::requestPermission() {
     co_return access_ == Access::denied ? LocationPermission::deniedForever : permission();
 }
 
-QCoro::Task<GeoPosition> QtLocation::currentPosition() {
-    if (closed_) {
-        throw Cancelled();
-    }
+QCoro::Task<GeoPosition> QtLocation::currentPosition(QDeadlineTimer deadline) {
     // Declared first: the source's connections go before the wait they fill.
-    Wait wait;
+    PositionWaits::Wait wait(waits_);
+    SourceAnswer answer;
     std::unique_ptr<QGeoPositionInfoSource> source = factory_();
     if (!source) {
         throw LocationFailure("No positioning source");
     }
     QObject::connect(source.get(), &QGeoPositionInfoSource::positionUpdated, source.get(),
-                     [&wait](const QGeoPositionInfo& info) {
+                     [&wait, &answer](const QGeoPositionInfo& info) {
                          if (info.isValid()) {
-                             wait.position = info;
+                             answer.position = info;
                              wait.change.notify();
                          }
                      });
     QObject::connect(source.get(), &QGeoPositionInfoSource::errorOccurred, source.get(),
-                     [&wait](QGeoPositionInfoSource::Error error) {
-                         // A slow fix is no failure: there is no time limit.
+                     [&wait, &answer](QGeoPositionInfoSource::Error error) {
+                         // Qt's own update timeout is no failure: the
+                         // caller's deadline decides.
                          if (error != QGeoPositionInfoSource::UpdateTimeoutError) {
-                             wait.error = error;
+                             answer.error = error;
                              wait.change.notify();
                          }
                      });
     source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
-    waits_.insert(&wait);
     source->startUpdates();
-    while (!wait.position && !wait.error && !wait.cancelled) {
-        co_await wait.change.next(QDeadlineTimer(QDeadlineTimer::Forever));
+    bool inTime = true;
+    while (!answer.position && !answer.error && !wait.cancelled() && inTime) {
+        inTime = co_await wait.change.next(deadline);
     }
-    // The location outlives every wait: the application closes them first.
-    waits_.erase(&wait);
     source->stopUpdates();
-    if (wait.cancelled) {
+    if (wait.cancelled()) {
         throw Cancelled();
     }
-    if (wait.error == QGeoPositionInfoSource::AccessError) {
+    if (answer.error == QGeoPositionInfoSource::AccessError) {
         access_ = Access::denied;
     }
-    if (!wait.position) {
-        throw LocationFailure("No position available");
+    if (!answer.position) {
+        throw LocationFailure(inTime ? "No position available" : "No fix in time");
     }
     access_ = Access::granted;
-    const QGeoCoordinate coordinate = wait.position->coordinate();
+    const QGeoCoordinate coordinate = answer.position->coordinate();
     co_return GeoPosition{coordinate.latitude(), coordinate.longitude()};
 }
 
 void QtLocation::close() {
-    closed_ = true;
-    for (Wait* wait : waits_) {
-        wait->cancelled = true;
-        wait->change.notify();
-    }
+    waits_.close();
 }
 
 }  // namespace orvek

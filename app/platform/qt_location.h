@@ -3,13 +3,12 @@
 #include <QGeoPositionInfoSource>
 #include <functional>
 #include <memory>
-#include <set>
 
 #include "location.h"
+#include "position_waits.h"
 
 namespace orvek {
 
-class ChangeWait;
 class Environment;
 
 // The location service through Qt Positioning. Qt 6.4 has no permission API,
@@ -34,7 +33,7 @@ public:
     QCoro::Task<bool> isServiceEnabled() override;
     QCoro::Task<LocationPermission> checkPermission() override;
     QCoro::Task<LocationPermission> requestPermission() override;
-    QCoro::Task<GeoPosition> currentPosition() override;
+    QCoro::Task<GeoPosition> currentPosition(QDeadlineTimer deadline) override;
 
     // Ends every wait for a position with Cancelled and refuses new ones:
     // the application is closing.
@@ -42,14 +41,12 @@ public:
 
 private:
     enum class Access { unknown, granted, denied };
-    struct Wait;
 
     LocationPermission permission() const;
 
     SourceFactory factory_;
     Access access_ = Access::unknown;
-    std::set<Wait*> waits_;
-    bool closed_ = false;
+    PositionWaits waits_;
 };
 
 }  // namespace orvek

@@ -270,7 +270,8 @@ QCoro::Task<void> ServiceRequestScreen::useGps() {
                 message = QStringLiteral(
                     "Windows не дал приложению доступ к геоданным. Можно указать адрес вручную.");
             } else {
-                const GeoPosition position = co_await location.currentPosition();
+                const GeoPosition position =
+                    co_await location.currentPosition(QDeadlineTimer(kFixLimit));
                 const QString latitude = shownCoordinate(position.latitude);
                 const QString longitude = shownCoordinate(position.longitude);
                 const std::optional<QString> found =

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 #include <QtGlobal>
+#include <chrono>
 #include <vector>
 
 #include "app_page.h"
@@ -63,6 +64,10 @@ public slots:
     void setProfile(const orvek::ClientProfile& profile);
 
 private:
+    // How long "GPS" waits for the computer's position; a location service
+    // without a fix by then fails the lookup like any other fault.
+    static constexpr std::chrono::seconds kFixLimit{30};
+
     // The texts as validated, trimmed.
     struct RequestTexts {
         QString address;

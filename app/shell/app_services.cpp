@@ -14,7 +14,6 @@
 #include "powershell_runner.h"
 #include "preference_store.h"
 #include "qt_environment.h"
-#include "qt_location.h"
 #include "qt_process_launcher.h"
 #include "qt_tcp_probe.h"
 #include "remote_support.h"
@@ -28,11 +27,34 @@
 #include "update_check.h"
 #include "update_control_transport.h"
 
+#ifdef Q_OS_WIN
+#include "windows_location.h"
+#else
+#include "qt_location.h"
+#endif
+
 Q_LOGGING_CATEGORY(lcServices, "orvek.services")
 
 namespace orvek {
 
 namespace {
+
+#ifdef Q_OS_WIN
+// Windows' own location service: Qt has no position source for Windows in a
+// MinGW build.
+using SystemLocation = WindowsLocation;
+
+SystemLocation::LocationFactory locationSource(const Environment&) {
+    return WindowsLocation::systemLocation;
+}
+#else
+// Development builds here take a recorded receiver log (the stand-in tree).
+using SystemLocation = QtLocation;
+
+SystemLocation::SourceFactory locationSource(const Environment& environment) {
+    return QtLocation::sourceFor(environment);
+}
+#endif
 
 // Aborted work ends within a few turns of the event loop; this bounds a
 // quit even if something does not.
@@ -75,7 +97,7 @@ struct AppServices::Parts {
           powerShell(launcher, environment),
           updateCheck(backend, powerShell, settings.releasePublicKeyXml),
           files(filePicker),
-          location(QtLocation::sourceFor(environment)),
+          location(locationSource(environment)),
           geocoder(http, settings.nominatimBase),
           requestFacilities{location, files, geocoder, settings.shopAddress,
                             settings.twoGisLocationBase},
@@ -112,7 +134,7 @@ struct AppServices::Parts {
     PowerShellRunner powerShell;
     UpdateCheck updateCheck;
     FacilityFileChooser files;
-    QtLocation location;
+    SystemLocation location;
     ReverseGeocoder geocoder;
     ServiceRequestFacilities requestFacilities;
     QString updateHelperSha256;

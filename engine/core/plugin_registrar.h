@@ -9,13 +9,11 @@ class PluginRegistrar;
 
 // Names under which the host asks the engine for each plug-in's registrar.
 inline constexpr const char* kFilePickerPluginName = "file_picker";
-inline constexpr const char* kGeolocationPluginName = "geolocation";
 inline constexpr const char* kUrlLauncherPluginName = "url_launcher";
 
 // Defined by the linked engine: each makes its facility available to the
 // application started by the registrar's engine.
 void registerFilePickerPlugin(PluginRegistrar& registrar);
-void registerGeolocationPlugin(PluginRegistrar& registrar);
 void registerUrlLauncherPlugin(PluginRegistrar& registrar);
 
 }  // namespace orvek::engine

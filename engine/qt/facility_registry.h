@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "file_picker.h"
-#include "geolocation.h"
 #include "url_launcher.h"
 
 namespace orvek::engine {
@@ -14,20 +13,15 @@ namespace orvek::engine {
 class FacilityRegistry {
 public:
     void setFilePicker(std::unique_ptr<FilePicker> facility) { filePicker_ = std::move(facility); }
-    void setGeolocation(std::unique_ptr<Geolocation> facility) {
-        geolocation_ = std::move(facility);
-    }
     void setUrlLauncher(std::unique_ptr<UrlLauncher> facility) {
         urlLauncher_ = std::move(facility);
     }
 
     FilePicker* filePicker() const { return filePicker_.get(); }
-    Geolocation* geolocation() const { return geolocation_.get(); }
     UrlLauncher* urlLauncher() const { return urlLauncher_.get(); }
 
 private:
     std::unique_ptr<FilePicker> filePicker_;
-    std::unique_ptr<Geolocation> geolocation_;
     std::unique_ptr<UrlLauncher> urlLauncher_;
 };
 

@@ -3,7 +3,6 @@
 #include "plugin_registrar.h"
 
 #include "qt_file_picker.h"
-#include "qt_geolocation.h"
 #include "qt_plugin_registrar.h"
 #include "qt_url_launcher.h"
 
@@ -11,10 +10,6 @@ namespace orvek::engine {
 
 void registerFilePickerPlugin(PluginRegistrar& registrar) {
     registrar.facilities().setFilePicker(std::make_unique<QtFilePicker>(registrar.view()));
-}
-
-void registerGeolocationPlugin(PluginRegistrar& registrar) {
-    registrar.facilities().setGeolocation(std::make_unique<QtGeolocation>());
 }
 
 void registerUrlLauncherPlugin(PluginRegistrar& registrar) {

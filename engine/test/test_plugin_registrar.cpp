@@ -14,10 +14,6 @@ void registerFilePickerPlugin(PluginRegistrar& registrar) {
     reportRegistration(registrar);
 }
 
-void registerGeolocationPlugin(PluginRegistrar& registrar) {
-    reportRegistration(registrar);
-}
-
 void registerUrlLauncherPlugin(PluginRegistrar& registrar) {
     reportRegistration(registrar);
 }

@@ -14,7 +14,6 @@ void registerFacilities(engine::Engine& engine,
         void (*registerWith)(engine::PluginRegistrar&);
     } facilities[] = {
         {engine::kFilePickerPluginName, engine::registerFilePickerPlugin},
-        {engine::kGeolocationPluginName, engine::registerGeolocationPlugin},
         {engine::kUrlLauncherPluginName, engine::registerUrlLauncherPlugin},
     };
     for (const auto& facility : facilities) {

@@ -7,7 +7,7 @@
 
 namespace orvek::host {
 
-// Registers the file picker, geolocation and URL launcher with the engine,
+// Registers the file picker and the URL launcher with the engine,
 // each on its own: one whose registration throws is reported, with its name
 // and the failure, and the next goes on. The window then comes up without
 // that facility rather than not at all.

@@ -17,6 +17,10 @@ namespace {
 
 using test::runTask;
 
+QDeadlineTimer longEnough() {
+    return QDeadlineTimer(10'000);
+}
+
 // The location as the client finds it in the stand-in Windows tree: the
 // recorded log in Almaty, played back by Qt Positioning's NMEA source.
 TEST(QtLocationTest, TheStandInTreesLogGivesAPositionInAlmatyEveryTime) {
@@ -26,7 +30,7 @@ TEST(QtLocationTest, TheStandInTreesLogGivesAPositionInAlmatyEveryTime) {
     EXPECT_TRUE(runTask(location.isServiceEnabled()));
     EXPECT_EQ(runTask(location.checkPermission()), LocationPermission::unableToDetermine);
     for (int i = 0; i < 2; ++i) {
-        const GeoPosition position = runTask(location.currentPosition());
+        const GeoPosition position = runTask(location.currentPosition(longEnough()));
         EXPECT_NEAR(position.latitude, 43.238949, 1e-6);
         EXPECT_NEAR(position.longitude, 76.889709, 1e-6);
     }
@@ -35,12 +39,12 @@ TEST(QtLocationTest, TheStandInTreesLogGivesAPositionInAlmatyEveryTime) {
     // Without the log the computer has no location service.
     ASSERT_TRUE(QFile::remove(windows.variables()["ORVEK_DEV_NMEA_LOG"]));
     EXPECT_FALSE(runTask(location.isServiceEnabled()));
-    EXPECT_THROW(runTask(location.currentPosition()), LocationFailure);
+    EXPECT_THROW(runTask(location.currentPosition(longEnough())), LocationFailure);
 }
 
-// A receiver that never gets a fix: the wait has no time limit, and ends
-// only when the application closes.
-TEST(QtLocationTest, AWaitWithoutAFixEndsWhenTheApplicationCloses) {
+// A receiver that never gets a fix: the wait ends at its deadline, or
+// sooner when the application closes.
+TEST(QtLocationTest, AWaitWithoutAFixEndsAtItsDeadlineOrWhenTheApplicationCloses) {
     QtLocation location([]() -> std::unique_ptr<QGeoPositionInfoSource> {
         auto source =
             std::make_unique<QNmeaPositionInfoSource>(QNmeaPositionInfoSource::RealTimeMode);
@@ -49,12 +53,17 @@ TEST(QtLocationTest, AWaitWithoutAFixEndsWhenTheApplicationCloses) {
         source->setDevice(silent);
         return source;
     });
-    QTimer::singleShot(300, [&location] { location.close(); });
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_THROW(runTask(location.currentPosition()), Cancelled);
+    EXPECT_THROW(runTask(location.currentPosition(QDeadlineTimer(300))), LocationFailure);
     EXPECT_GE(elapsed.elapsed(), 300);
-    EXPECT_THROW(runTask(location.currentPosition()), Cancelled);
+
+    QTimer::singleShot(300, [&location] { location.close(); });
+    elapsed.restart();
+    EXPECT_THROW(runTask(location.currentPosition(QDeadlineTimer(QDeadlineTimer::Forever))),
+                 Cancelled);
+    EXPECT_GE(elapsed.elapsed(), 300);
+    EXPECT_THROW(runTask(location.currentPosition(longEnough())), Cancelled);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ public:
     std::optional<GeoPosition> position = GeoPosition{43.238949, 76.889709};
     int permissionRequests = 0;
     int positionRequests = 0;
+    // The time the last position request was given, in milliseconds.
+    qint64 timeGiven = -1;
 
     QCoro::Task<bool> isServiceEnabled() override { co_return enabled; }
     QCoro::Task<LocationPermission> checkPermission() override { co_return permission; }
@@ -29,8 +31,9 @@ public:
         ++permissionRequests;
         co_return answer;
     }
-    QCoro::Task<GeoPosition> currentPosition() override {
+    QCoro::Task<GeoPosition> currentPosition(QDeadlineTimer until) override {
         ++positionRequests;
+        timeGiven = until.remainingTime();
         if (!position) {
             throw LocationFailure("no position");
         }

@@ -540,6 +540,11 @@ TEST_F(ServiceRequestScreenTest, GpsFillsTheAddressOrSaysWhyNot) {
         const bool refused = c.permission == LocationPermission::deniedForever ||
                              (c.permission == LocationPermission::denied &&
                               c.answer != LocationPermission::whileInUse);
+        // However the position ends, the computer is given 30 s to find it.
+        EXPECT_EQ(location_.positionRequests, c.enabled && !refused ? 1 : 0);
+        if (location_.positionRequests == 1) {
+            EXPECT_NEAR(location_.timeGiven, 30'000, 1'000);
+        }
         const bool looksUp = c.enabled && !refused && c.positioned;
         const auto lookups = sent("/reverse");
         ASSERT_EQ(lookups.size(), lookupsBefore + (looksUp ? 1 : 0));

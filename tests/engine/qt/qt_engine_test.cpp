@@ -49,7 +49,6 @@ TEST_F(QtEngineTest, ApplicationStartsAfterTheHostHasSetUpAndBeforeTheFirstFrame
     // The host's part, in the order the main window does it.
     Engine& engine = *controller->engine();
     registerFilePickerPlugin(engine.registrarForPlugin(kFilePickerPluginName));
-    registerGeolocationPlugin(engine.registrarForPlugin(kGeolocationPluginName));
     registerUrlLauncherPlugin(engine.registrarForPlugin(kUrlLauncherPluginName));
     // Gone before the engine, as in the host window.
     std::optional<MethodChannel> host(std::in_place, engine.messenger(), "orvek_window");
@@ -66,8 +65,8 @@ TEST_F(QtEngineTest, ApplicationStartsAfterTheHostHasSetUpAndBeforeTheFirstFrame
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return events().contains("reply showUpdateNotification success queued"); }, kWaitMs));
     EXPECT_EQ(atNextFrame,
-              (QStringList{"entry visible=0 facilities=111 arguments=--flag,Ж", "next-frame"}));
-    EXPECT_EQ(events().mid(0, 2), (QStringList{"entry visible=0 facilities=111 arguments=--flag,Ж",
+              (QStringList{"entry visible=0 facilities=11 arguments=--flag,Ж", "next-frame"}));
+    EXPECT_EQ(events().mid(0, 2), (QStringList{"entry visible=0 facilities=11 arguments=--flag,Ж",
                                                "post-frame visible=0"}));
     EXPECT_EQ(calls, std::vector<std::string>{"showUpdateNotification"});
 

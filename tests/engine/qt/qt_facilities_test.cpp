@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include "qt_file_picker.h"
-#include "qt_geolocation.h"
 #include "qt_url_launcher.h"
 
 namespace orvek::engine {
@@ -83,49 +82,6 @@ TEST(UrlLauncher, HandsTelLinksToTheDesktop) {
     EXPECT_TRUE(QCoro::waitFor(launcher.launchExternal(QUrl("tel:+77273550000"))));
     QDesktopServices::unsetUrlHandler("tel");
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl("tel:+77273550000")});
-}
-
-// A recorded GPS log played back by Qt's NMEA positioning plug-in.
-std::unique_ptr<QGeoPositionInfoSource> nmeaSource(const QString& logPath) {
-    return std::unique_ptr<QGeoPositionInfoSource>(QGeoPositionInfoSource::createSource(
-        "nmea", {{"nmea.source", QUrl::fromLocalFile(logPath).toString()}}, nullptr));
-}
-
-TEST(Geolocation, PositionComesFromTheSourceAndGrantsPermission) {
-    QTemporaryDir folder;
-    const QString log = folder.filePath("almaty.nmea");
-    QFile file(log);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    // 43.2380 N, 76.9455 E
-    file.write(
-        "$GPRMC,120000.00,A,4314.2800,N,07656.7300,E,0.0,0.0,031126,,,A*54\r\n"
-        "$GPRMC,120001.00,A,4314.2800,N,07656.7300,E,0.0,0.0,031126,,,A*55\r\n");
-    file.close();
-
-    QtGeolocation geolocation([log] { return nmeaSource(log); });
-    EXPECT_TRUE(QCoro::waitFor(geolocation.isServiceEnabled()));
-    EXPECT_EQ(QCoro::waitFor(geolocation.checkPermission()), LocationPermission::unableToDetermine);
-    const auto position = QCoro::waitFor(geolocation.currentPosition());
-    EXPECT_NEAR(position.latitude, 43.238, 1e-3);
-    EXPECT_NEAR(position.longitude, 76.9455, 1e-3);
-    EXPECT_EQ(QCoro::waitFor(geolocation.checkPermission()), LocationPermission::whileInUse);
-}
-
-// QCoro's waitFor never returns when the awaited task throws, so the failure
-// is caught inside a coroutine of our own.
-QCoro::Task<bool> positionFails(Geolocation& geolocation) {
-    try {
-        co_await geolocation.currentPosition();
-    } catch (const std::runtime_error&) {
-        co_return true;
-    }
-    co_return false;
-}
-
-TEST(Geolocation, WithoutASourceTheServiceIsOff) {
-    QtGeolocation geolocation([] { return std::unique_ptr<QGeoPositionInfoSource>(); });
-    EXPECT_FALSE(QCoro::waitFor(geolocation.isServiceEnabled()));
-    EXPECT_TRUE(QCoro::waitFor(positionFails(geolocation)));
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ protected:
 TEST_F(HostProcessTest, NormalRunLogsEachStepAndEndsCleanlyOnAQuitRequest) {
     QProcess& host = start(program, {"--from-test"});
     ASSERT_TRUE(waitForEvent("post-frame visible=1"));
-    EXPECT_EQ(events().first(), "entry visible=0 facilities=111 arguments=--from-test");
+    EXPECT_EQ(events().first(), "entry visible=0 facilities=11 arguments=--from-test");
 
     host.terminate();  // SIGTERM: another process asks the host to quit
     EXPECT_EQ(exitCodeOf(host), 0);

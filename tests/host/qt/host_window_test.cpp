@@ -41,7 +41,7 @@ TEST_F(HostWindowTest, AppearsAfterTheFirstFrameAndOnlyHidesOnCloseOrMinimise) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.windowIcon().isNull(); }, kWaitMs));
     EXPECT_EQ(window.windowTitle(), "ORVEK Service");
     EXPECT_EQ(window.size(), QSize(1280, 720));
-    EXPECT_TRUE(events().contains("entry visible=0 facilities=111 arguments="));
+    EXPECT_TRUE(events().contains("entry visible=0 facilities=11 arguments="));
     // The application's first frame callbacks see the window up.
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return events().contains("post-frame visible=1"); }, kWaitMs));

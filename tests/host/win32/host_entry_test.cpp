@@ -52,12 +52,11 @@ TEST(HostEntry, NormalRunStartsHiddenShowsTheFirstFrameAndEndsOnTheQuitRequest) 
     RECT client{};
     GetClientRect(window, &client);
     const auto events = host.events();
-    ASSERT_GE(events.size(), 5u);
+    ASSERT_GE(events.size(), 4u);
     EXPECT_EQ(events[1],
               "view " + std::to_string(client.right) + " " + std::to_string(client.bottom));
-    const std::vector<std::string> plugins(events.begin() + 2, events.begin() + 5);
-    EXPECT_EQ(plugins, (std::vector<std::string>{"plugin file_picker", "plugin geolocation",
-                                                 "plugin url_launcher"}));
+    const std::vector<std::string> plugins(events.begin() + 2, events.begin() + 4);
+    EXPECT_EQ(plugins, (std::vector<std::string>{"plugin file_picker", "plugin url_launcher"}));
 
     SendMessageW(window, WM_FONTCHANGE, 0, 0);
     EXPECT_TRUE(host.waitForEvent("fonts"));

@@ -1,7 +1,7 @@
 // A tiny application module for engine and host tests. It writes what it
 // sees, one line per event, to the file named by ORVEK_TEST_APP_EVENTS:
 //
-//   entry visible=0 facilities=111 arguments=a,b
+//   entry visible=0 facilities=11 arguments=a,b
 //   post-frame visible=1
 //   window shown | window hidden
 //   call <method> <text argument>
@@ -102,10 +102,9 @@ extern "C" Q_DECL_EXPORT void orvek_app_main(AppContext* context) {
     for (const auto& argument : context->arguments()) {
         arguments.append(QString::fromStdString(argument));
     }
-    writeEvent(QString("entry visible=%1 facilities=%2%3%4 arguments=%5")
+    writeEvent(QString("entry visible=%1 facilities=%2%3 arguments=%4")
                    .arg(visibility(root))
                    .arg(facilities.filePicker() ? 1 : 0)
-                   .arg(facilities.geolocation() ? 1 : 0)
                    .arg(facilities.urlLauncher() ? 1 : 0)
                    .arg(arguments.join(',')));
 
