@@ -122,7 +122,10 @@ ComPtr<ILocation> WindowsLocation::systemLocation() {
 
 QCoro::Task<bool> WindowsLocation::isServiceEnabled() {
     const ComPtr<ILocation> location = factory_();
-    co_return location&& reportStatus(*location.Get()) != REPORT_NOT_SUPPORTED;
+    if (!location) {
+        co_return false;
+    }
+    co_return reportStatus(*location.Get()) != REPORT_NOT_SUPPORTED;
 }
 
 QCoro::Task<LocationPermission> WindowsLocation::checkPermission() {

@@ -58,11 +58,14 @@ TEST(QtLocationTest, AWaitWithoutAFixEndsAtItsDeadlineOrWhenTheApplicationCloses
     EXPECT_THROW(runTask(location.currentPosition(QDeadlineTimer(300))), LocationFailure);
     EXPECT_GE(elapsed.elapsed(), 300);
 
-    QTimer::singleShot(300, [&location] { location.close(); });
-    elapsed.restart();
+    bool closed = false;
+    QTimer::singleShot(300, [&] {
+        closed = true;
+        location.close();
+    });
     EXPECT_THROW(runTask(location.currentPosition(QDeadlineTimer(QDeadlineTimer::Forever))),
                  Cancelled);
-    EXPECT_GE(elapsed.elapsed(), 300);
+    EXPECT_TRUE(closed);
     EXPECT_THROW(runTask(location.currentPosition(longEnough())), Cancelled);
 }
 

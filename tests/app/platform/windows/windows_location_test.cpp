@@ -317,17 +317,17 @@ TEST(WindowsLocationTest, WithoutALocationObjectTheServiceIsOff) {
 TEST(WindowsLocationTest, AWaitEndsWhenTheApplicationCloses) {
     Service state;
     state.status = REPORT_INITIALIZING;
-    QObject changesContext;
-    state.changesContext = &changesContext;
     const RegisteredService registered(state);
     ASSERT_TRUE(registered.registered());
     WindowsLocation location;
-    QTimer::singleShot(200, [&location] { location.close(); });
-    QElapsedTimer elapsed;
-    elapsed.start();
+    bool closed = false;
+    QTimer::singleShot(200, [&] {
+        closed = true;
+        location.close();
+    });
     EXPECT_THROW(runTask(location.currentPosition(QDeadlineTimer(QDeadlineTimer::Forever))),
                  Cancelled);
-    EXPECT_GE(elapsed.elapsed(), 200);
+    EXPECT_TRUE(closed);
     EXPECT_EQ(state.unregistrations, 1);
     EXPECT_THROW(runTask(location.currentPosition(QDeadlineTimer(5000))), Cancelled);
 }
