@@ -39,8 +39,10 @@ settings=(
 )
 
 start=$SECONDS
+# What ships and what the company runs; the development server and the
+# stand-ins are the development builds' tools.
 cmake --preset release "${settings[@]}"
-cmake --build --preset release -j "$(nproc)"
+cmake --build --preset release -j "$(nproc)" --target ORVEK_Service app orvek-release
 echo "release (Linux) built in $((SECONDS - start)) s"
 
 windows_sdk="${1:-}"

@@ -63,6 +63,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\Russian.nlf"
 
 Var restartProgram
 
@@ -140,7 +141,20 @@ Function StartProgramAgain
     done:
 FunctionEnd
 
+; Writing Program Files and HKLM needs an administrator; where Windows did
+; not raise the setup to one, it stops before changing anything (exit code
+; 740, "elevation required").
+!macro REQUIRE_ADMINISTRATOR
+    UserInfo::GetAccountType
+    Pop $0
+    StrCmp $0 "Admin" +4
+    MessageBox MB_ICONSTOP "Для установки ORVEK Service нужны права администратора." /SD IDOK
+    SetErrorLevel 740
+    Quit
+!macroend
+
 Function .onInit
+    !insertmacro REQUIRE_ADMINISTRATOR
     SetShellVarContext all
     SetRegView 64
     SetErrorLevel 0
@@ -179,6 +193,7 @@ Section "${PRODUCT}"
 SectionEnd
 
 Function un.onInit
+    !insertmacro REQUIRE_ADMINISTRATOR
     SetShellVarContext all
     SetRegView 64
     SetErrorLevel 0

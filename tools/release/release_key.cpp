@@ -128,7 +128,9 @@ ReleaseKey publicKeyFromXml(const QString& xml) {
     const Bignum exponent = number(*exponentBytes);
     std::unique_ptr<OSSL_PARAM_BLD, decltype(&OSSL_PARAM_BLD_free)> builder(OSSL_PARAM_BLD_new(),
                                                                             &OSSL_PARAM_BLD_free);
-    if (!modulus || !exponent || !builder ||
+    // Zero is no key, and has no XML form to be written back in.
+    if (!modulus || !exponent || BN_is_zero(modulus.get()) || BN_is_zero(exponent.get()) ||
+        !builder ||
         OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_N, modulus.get()) != 1 ||
         OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_E, exponent.get()) != 1) {
         return nullptr;
