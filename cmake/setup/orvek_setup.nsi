@@ -40,8 +40,8 @@ SetCompressor /SOLID lzma
 !define BACKGROUND_SWITCH "--background"
 
 !ifdef SIGN
-!finalize '${SIGN}'
-!uninstfinalize '${SIGN}'
+!finalize '${SIGN}' = 0
+!uninstfinalize '${SIGN}' = 0
 !endif
 
 Name "${PRODUCT}"

@@ -10,7 +10,7 @@
 namespace orvek::devserver {
 
 namespace {
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kFileChunkBytes = 64 * 1024;
 }  // namespace
 
 void serveInstallerFile(const std::filesystem::path& file, std::int64_t sizeBytes,
@@ -22,7 +22,7 @@ void serveInstallerFile(const std::filesystem::path& file, std::int64_t sizeByte
     response.set_content_provider(
         static_cast<std::size_t>(sizeBytes), "application/octet-stream",
         [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            std::vector<char> chunk(std::min(length, kChunk));
+            std::vector<char> chunk(std::min(length, kFileChunkBytes));
             stream->clear();
             stream->seekg(static_cast<std::streamoff>(offset));
             stream->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
