@@ -3,8 +3,9 @@
 #
 # A development build (ORVEK_DEVELOPMENT) defaults to the development server on
 # loopback and to a development release key made in the build folder. Any other
-# build has no defaults for them: it must be given https origins and the
-# company's release public key, or the configure stops here.
+# build has no defaults for them: it must be given https origins, the
+# company's release public key and the digest of the update helper that its
+# setup ships, or the configure stops here.
 
 # The Win32 host alone, against the test engine, compiles no setting.
 if(ORVEK_WIN32_HOST_ONLY)
@@ -78,7 +79,6 @@ set(ORVEK_UPDATE_HELPER_SHA256 "" CACHE STRING
 if(ORVEK_DEVELOPMENT AND "$CACHE{ORVEK_UPDATE_HELPER_SHA256}" STREQUAL "")
     set(_orvek_stand_in_helper "${CMAKE_SOURCE_DIR}/tools/winstubs/OrvekUpdateControl.ps1")
     file(SHA256 "${_orvek_stand_in_helper}" ORVEK_UPDATE_HELPER_SHA256)
-    string(TOUPPER "${ORVEK_UPDATE_HELPER_SHA256}" ORVEK_UPDATE_HELPER_SHA256)
     set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  "${_orvek_stand_in_helper}")
 endif()
@@ -140,6 +140,15 @@ if(NOT ORVEK_DEVELOPMENT)
                "it must be the company's RustDesk server.")
     endif()
 
+    # The digest of the helper that the setup ships: without it every
+    # "Обновить" fails, and a required release would lock every page.
+    string(LENGTH "${ORVEK_UPDATE_HELPER_SHA256}" _orvek_digest_length)
+    if(NOT ORVEK_UPDATE_HELPER_SHA256 MATCHES "^[0-9A-Fa-f]+$" OR NOT _orvek_digest_length EQUAL 64)
+        string(APPEND _orvek_problems "\n  ORVEK_UPDATE_HELPER_SHA256 is \"${ORVEK_UPDATE_HELPER_SHA256}\": "
+               "it must be the SHA-256 (64 hexadecimal digits) of the setup's "
+               "updater\\OrvekUpdateControl.ps1.")
+    endif()
+
     if(_orvek_key_problem)
         # Told above.
     elseif(ORVEK_RELEASE_PUBLIC_KEY STREQUAL "")
@@ -183,3 +192,5 @@ if(NOT ORVEK_DEVELOPMENT)
 elseif(NOT _orvek_problems STREQUAL "")
     message(FATAL_ERROR "Build settings:${_orvek_problems}")
 endif()
+# The helper's digest is compared in upper case.
+string(TOUPPER "${ORVEK_UPDATE_HELPER_SHA256}" ORVEK_UPDATE_HELPER_SHA256)

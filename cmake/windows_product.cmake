@@ -52,15 +52,5 @@ foreach(_plugin IN LISTS _orvek_plugins)
     install(FILES "$<TARGET_FILE:${_target}>" DESTINATION "${_folder}")
 endforeach()
 
-# cmake --build --preset windows --target orvek_zip: the installation folder
-# and ORVEK_Service-<version>.zip of it in the build folder.
-set(ORVEK_INSTALL_FOLDER "${CMAKE_BINARY_DIR}/ORVEK Service")
-add_custom_target(orvek_zip
-    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${ORVEK_INSTALL_FOLDER}"
-    COMMAND "${CMAKE_COMMAND}" --install "${CMAKE_BINARY_DIR}" --prefix "${ORVEK_INSTALL_FOLDER}"
-    COMMAND "${CMAKE_COMMAND}" -E chdir "${CMAKE_BINARY_DIR}"
-            "${CMAKE_COMMAND}" -E tar cf "ORVEK_Service-${PROJECT_VERSION}.zip" --format=zip
-            "ORVEK Service"
-    DEPENDS ORVEK_Service app
-    COMMENT "Installation folder and zip of the Windows product"
-    VERBATIM)
+# The signed installation folder, its zip and the setup.
+include("${CMAKE_CURRENT_LIST_DIR}/windows_setup.cmake")

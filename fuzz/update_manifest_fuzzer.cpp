@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qint64 build = orvek::releaseBuild(*reply);
     const std::optional<orvek::UpdateManifest> manifest =
         orvek::readUpdateManifest(*reply, kInstaller);
+    // The release tool's reason names a rule exactly when the client refuses.
+    FUZZ_CHECK(orvek::brokenManifestRule(*reply, kInstaller).has_value() == !manifest);
     if (!manifest) {
         return 0;
     }

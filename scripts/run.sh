@@ -16,8 +16,12 @@ mapfile -t tree_env < <(tools/winstubs/make-tree --program build/bin/ORVEK_Servi
 # Published releases are signed with this build's development key. The server
 # also stands in for the RustDesk server's two ports and confirms the agent's
 # ID by itself, so that remote help runs to its connection number.
+# A release downloads the setup of this tree's Windows build when there is one.
+installer=()
+[ ! -f build-windows/ORVEK_Service_Setup-dev.exe ] ||
+    installer=(--installer build-windows/ORVEK_Service_Setup-dev.exe)
 build/bin/orvek-devserver --data build/devserver-data --release-key build/devkeys/release-dev.pem \
-    --rustdesk-id-port 21116 --rustdesk-relay-port 21117 --confirm-rustdesk-after 3 &
+    --rustdesk-id-port 21116 --rustdesk-relay-port 21117 --confirm-rustdesk-after 3 "${installer[@]}" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 

@@ -10,11 +10,13 @@ packages=(
     nlohmann-json3-dev libcpp-httplib-dev libssl-dev libcurl4-openssl-dev
     fonts-material-design-icons-iconfont fonts-dejavu-core
     # tests
-    libgtest-dev libgmock-dev xvfb xauth imagemagick
+    libgtest-dev libgmock-dev xvfb xauth imagemagick jq
     # the pictures of pages that need a customer's clicks
     xdotool
     # the Windows host: cross build and its tests under Wine
     g++-mingw-w64-x86-64 wine wine64 googletest
+    # the Windows setup and its Authenticode signatures
+    nsis osslsigncode
     # the fuzz targets
     clang libclang-rt-14-dev
     # the benchmark

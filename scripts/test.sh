@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the client with sanitizers (widgets
 # offscreen), then the Windows host cross-built with MinGW-w64 under Wine,
-# then the whole Windows product under Wine, then each fuzz target for a
-# short while.
+# then the whole Windows product and its setup under Wine, then both release
+# builds with their signed setup, then each fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,20 +19,25 @@ cmake --preset win32-host
 cmake --build --preset win32-host -j "$(nproc)"
 ctest --preset win32-host
 
-# The whole Windows product, cross-built against the Windows SDK, installed
-# and zipped, then run end to end under Wine against the development server
-# of the test build above.
+# The whole Windows product, cross-built against the Windows SDK, installed,
+# signed, zipped and made into its setup, then run end to end under Wine
+# against the development server of the test build above, from its folder
+# and through the setup.
 windows_sdk="$(scripts/windows-sdk.sh)"
 if [ -n "$windows_sdk" ]; then
     export ORVEK_WINDOWS_SDK_ROOT="$windows_sdk"
     cmake --preset windows
     cmake --build --preset windows -j "$(nproc)"
-    cmake --build --preset windows --target orvek_zip
+    cmake --build --preset windows --target orvek_zip orvek_setup
     ctest --preset windows
 else
     echo "No Windows SDK (ORVEK_WINDOWS_SDK, or ../shared/windows-sdk/orvek-mingw-sdk.tar.xz):"
     echo "the Windows product is neither built nor tested here."
 fi
+
+# Both release configurations with settings made for this run, the release
+# setup's signatures and a manifest signed for it.
+scripts/release-builds.sh "$windows_sdk"
 
 # Every fuzz target for 10 s on a copy of its seeds, so the repository is not
 # written; a crash or a broken invariant fails the run. Crashing inputs are

@@ -46,6 +46,47 @@ bool isBooleanMember(const nlohmann::json& reply, const char* name) {
     return member != reply.end() && member->is_boolean();
 }
 
+UpdateManifest manifestFields(const nlohmann::json& reply) {
+    UpdateManifest manifest;
+    manifest.build = releaseBuild(reply);
+    manifest.version = jsonMemberTextForm(reply, "version").trimmed();
+    manifest.downloadUrl = jsonMemberTextForm(reply, "download_url").trimmed();
+    manifest.sha256 = jsonMemberTextForm(reply, "sha256").trimmed().toUpper();
+    manifest.sizeBytes = decimalMember(reply, "size_bytes");
+    manifest.signature = jsonMemberTextForm(reply, "release_signature").trimmed();
+    return manifest;
+}
+
+std::optional<std::string_view> brokenRule(const UpdateManifest& manifest,
+                                           const nlohmann::json& reply,
+                                           const QString& installerAddress) {
+    if (!isReleaseVersion(manifest.version)) {
+        return "version";
+    }
+    if (manifest.build <= kAppBuild) {
+        return "build";
+    }
+    if (manifest.downloadUrl != installerAddress) {
+        return "download_url";
+    }
+    if (!isUpperHexDigest(manifest.sha256)) {
+        return "sha256";
+    }
+    if (manifest.sizeBytes < kMinReleaseSize || manifest.sizeBytes > kMaxReleaseSize) {
+        return "size_bytes";
+    }
+    if (!isBooleanMember(reply, "automatic_update")) {
+        return "automatic_update";
+    }
+    if (!isBooleanMember(reply, "required")) {
+        return "required";
+    }
+    if (manifest.signature.isEmpty()) {
+        return "release_signature";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 qint64 releaseBuild(const nlohmann::json& reply) {
@@ -62,22 +103,20 @@ std::optional<UpdateManifest> readUpdateManifest(const nlohmann::json& reply,
     if (!reply.is_object()) {
         return std::nullopt;
     }
-    UpdateManifest manifest;
-    manifest.build = releaseBuild(reply);
-    manifest.version = jsonMemberTextForm(reply, "version").trimmed();
-    manifest.downloadUrl = jsonMemberTextForm(reply, "download_url").trimmed();
-    manifest.sha256 = jsonMemberTextForm(reply, "sha256").trimmed().toUpper();
-    manifest.sizeBytes = decimalMember(reply, "size_bytes");
-    manifest.signature = jsonMemberTextForm(reply, "release_signature").trimmed();
-    if (!isReleaseVersion(manifest.version) || manifest.build <= kAppBuild ||
-        manifest.downloadUrl != installerAddress || !isUpperHexDigest(manifest.sha256) ||
-        manifest.sizeBytes < kMinReleaseSize || manifest.sizeBytes > kMaxReleaseSize ||
-        !isBooleanMember(reply, "automatic_update") || !isBooleanMember(reply, "required") ||
-        manifest.signature.isEmpty()) {
+    UpdateManifest manifest = manifestFields(reply);
+    if (brokenRule(manifest, reply, installerAddress)) {
         return std::nullopt;
     }
     manifest.automaticUpdate = reply["automatic_update"].get<bool>();
     return manifest;
+}
+
+std::optional<std::string_view> brokenManifestRule(const nlohmann::json& reply,
+                                                   const QString& installerAddress) {
+    if (!reply.is_object()) {
+        return "reply";
+    }
+    return brokenRule(manifestFields(reply), reply, installerAddress);
 }
 
 bool isStandardBase64(const QString& text) {

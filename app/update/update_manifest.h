@@ -4,6 +4,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 
 namespace orvek {
 
@@ -32,6 +33,13 @@ qint64 releaseBuild(const nlohmann::json& reply);
 // is not yet checked for Base64.
 std::optional<UpdateManifest> readUpdateManifest(const nlohmann::json& reply,
                                                  const QString& installerAddress);
+
+// The first field rule of readUpdateManifest that the reply breaks, named by
+// its field ("version", "build", "download_url", "sha256", "size_bytes",
+// "automatic_update", "required", "release_signature"; "reply" when it is not
+// an object); none when all hold. For the release tool, which says why.
+std::optional<std::string_view> brokenManifestRule(const nlohmann::json& reply,
+                                                   const QString& installerAddress);
 
 // Standard Base64 with its padding, and nothing else.
 bool isStandardBase64(const QString& text);

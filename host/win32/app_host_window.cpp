@@ -10,7 +10,8 @@
 
 namespace orvek::host {
 
-AppHostWindow::AppHostWindow(engine::EngineProject project) : project_(std::move(project)) {
+AppHostWindow::AppHostWindow(engine::EngineProject project, FirstShow firstShow)
+    : project_(std::move(project)), firstShow_(firstShow) {
 }
 
 AppHostWindow::~AppHostWindow() {
@@ -45,7 +46,9 @@ bool AppHostWindow::OnWindowCreated() {
     SetContentWindow(viewController_->view()->nativeWindow());
     AddTrayIcon();
     // Hidden until the engine has something to show.
-    viewController_->engine()->setNextFrameCallback([this] { Reveal(); });
+    if (firstShow_ == FirstShow::onFirstFrame) {
+        viewController_->engine()->setNextFrameCallback([this] { Reveal(); });
+    }
     viewController_->forceRedraw();
     return true;
 }

@@ -17,12 +17,14 @@ namespace orvek::host {
 // that the program lives on in the notification area.
 //
 //   constructed --Open--> hidden --first frame--> visible <--> hidden
+//   (a background start skips the first show: it stays hidden until asked)
 //        (close, minimise hide; show request, tray, channel bring it back)
 //   --quit (tray "Закрыть", 0xCD5A)--> destroyed: tray icon, channel and
 //   engine released, quit message posted
 class AppHostWindow final : public Win32Window, private HostWindowActions {
 public:
-    explicit AppHostWindow(engine::EngineProject project);
+    enum class FirstShow { onFirstFrame, whenAsked };
+    AppHostWindow(engine::EngineProject project, FirstShow firstShow);
     ~AppHostWindow() override;
 
     // Restores, shows, raises and focuses the window.
@@ -49,6 +51,7 @@ private:
     void quit() override;
 
     engine::EngineProject project_;
+    FirstShow firstShow_;
     std::unique_ptr<engine::ViewController> viewController_;
     std::unique_ptr<HostWindowChannel> channel_;
     TrayIcon trayIcon_;

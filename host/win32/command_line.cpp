@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "text_conversion.h"
@@ -28,6 +29,12 @@ std::vector<std::string> CommandLineArgumentsUtf8() {
             Utf16ToUtf8(std::wstring_view(argument, wcsnlen(argument, kMaxArgumentUnits))));
     }
     return result;
+}
+
+bool TakeSwitch(std::vector<std::string>& arguments, std::string_view name) {
+    const auto removed =
+        std::erase_if(arguments, [name](const std::string& argument) { return argument == name; });
+    return removed > 0;
 }
 
 }  // namespace orvek::host

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app_host_window.h"
 #include "command_line.h"
@@ -58,12 +60,17 @@ bool IsPostedDpiChange(const MSG& message) {
 int RunHost() {
     WriteStartupLog(kLogStart);
     AttachOrCreateConsole();
+    std::vector<std::string> arguments = CommandLineArgumentsUtf8();
+    const bool background = TakeSwitch(arguments, kBackgroundSwitch);
 
     UniqueKernelHandle mutex(CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName));
     const DWORD mutexError = GetLastError();
     if (!mutex || mutexError == ERROR_ALREADY_EXISTS) {
         WriteStartupLog(kLogExistingInstance);
-        ActivateExistingInstance(kWindowTitle, kLegacyWindowTitle);
+        // A start at logon finds the program already running: nothing to show.
+        if (!background) {
+            ActivateExistingInstance(kWindowTitle, kLegacyWindowTitle);
+        }
         return 0;
     }
     WriteStartupLog(kLogMutexAcquired);
@@ -78,9 +85,11 @@ int RunHost() {
     auto runtime = engine::startEngineRuntime();
     auto project = engine::EngineProject::fromDataFolder(kEngineDataFolder);
     WriteStartupLog(kLogProjectCreated);
-    project.entryPointArguments = CommandLineArgumentsUtf8();
+    project.entryPointArguments = std::move(arguments);
 
-    auto window = std::make_unique<AppHostWindow>(std::move(project));
+    auto window = std::make_unique<AppHostWindow>(
+        std::move(project),
+        background ? AppHostWindow::FirstShow::whenAsked : AppHostWindow::FirstShow::onFirstFrame);
     if (!window->Open(kWindowTitle, kWindowOrigin, kWindowSize)) {
         WriteStartupLog(kLogWindowCreateFailed);
         window.reset();

@@ -1,14 +1,24 @@
 // Drives a running ORVEK_Service.exe from outside, as another program of the
 // session would: finds its main window and posts the host's messages to it.
 //
-//   client_window run LOG PROGRAM  starts PROGRAM with its output going to
+//   client_window run LOG PROGRAM [ARGUMENT]
+//                               starts PROGRAM with its output going to
 //                               LOG, waits for it and ends with its exit code
 //   client_window shown MS      waits until the window is visible with the Qt
 //                               engine's view inside it
+//   client_window hidden MS     waits until the window is there with the Qt
+//                               view, then checks it stays hidden for MS
+//   client_window pid           prints the process id of the window's program
+//   client_window shortcut LNK  prints the shortcut's target and, on a second
+//                               line, its icon file and index
 //   client_window request       posts the tray menu's "request" command
 //   client_window quit          posts the private quit request
 
 #include <windows.h>
+
+#include <objbase.h>
+#include <shobjidl.h>
+#include <wrl/client.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -63,9 +73,65 @@ int waitShown(DWORD limitMs) {
     return 1;
 }
 
+// The window of a start at logon: made, with the view, and never shown.
+int waitHidden(DWORD stayMs) {
+    const ULONGLONG madeBy = GetTickCount64() + 60000;
+    Search search;
+    while (GetTickCount64() < madeBy && (search = findClient()).viewClass.empty()) {
+        Sleep(100);
+    }
+    if (search.viewClass.empty()) {
+        std::printf("no window with the Qt view\n");
+        return 1;
+    }
+    const ULONGLONG end = GetTickCount64() + stayMs;
+    while (GetTickCount64() < end) {
+        if (IsWindowVisible(findClient().window)) {
+            std::printf("the window was shown\n");
+            return 1;
+        }
+        Sleep(100);
+    }
+    std::printf("hidden with the view %ls\n", search.viewClass.c_str());
+    return 0;
+}
+
+int printProcessId() {
+    const HWND window = findClient().window;
+    DWORD process = 0;
+    if (window == nullptr || GetWindowThreadProcessId(window, &process) == 0) {
+        std::printf("no client window\n");
+        return 1;
+    }
+    std::printf("%lu\n", process);
+    return 0;
+}
+
+int printShortcut(const wchar_t* path) {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        return 1;
+    }
+    Microsoft::WRL::ComPtr<IShellLinkW> link;
+    Microsoft::WRL::ComPtr<IPersistFile> file;
+    wchar_t target[MAX_PATH] = {};
+    wchar_t icon[MAX_PATH] = {};
+    int iconIndex = 0;
+    const bool read = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IID_PPV_ARGS(&link))) &&
+                      SUCCEEDED(link.As(&file)) && SUCCEEDED(file->Load(path, STGM_READ)) &&
+                      SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+                      SUCCEEDED(link->GetIconLocation(icon, MAX_PATH, &iconIndex));
+    if (!read) {
+        std::printf("cannot read the shortcut %ls\n", path);
+        return 1;
+    }
+    std::printf("%ls\n%ls,%d\n", target, icon, iconIndex);
+    return 0;
+}
+
 // A program of the GUI subsystem gets no output of its own under Wine, so it
 // is given a file as its standard output and error.
-int run(const wchar_t* logPath, const wchar_t* program) {
+int run(const wchar_t* logPath, const wchar_t* program, const wchar_t* argument) {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     const HANDLE log = CreateFileW(logPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -80,6 +146,9 @@ int run(const wchar_t* logPath, const wchar_t* program) {
     startup.hStdOutput = log;
     startup.hStdError = log;
     std::wstring commandLine = L"\"" + std::wstring(program) + L"\"";
+    if (argument != nullptr) {
+        commandLine += L" " + std::wstring(argument);
+    }
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &process)) {
@@ -108,11 +177,20 @@ int post(UINT message, WPARAM wparam) {
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring verb = argc > 1 ? argv[1] : L"";
-    if (verb == L"run" && argc == 4) {
-        return run(argv[2], argv[3]);
+    if (verb == L"run" && (argc == 4 || argc == 5)) {
+        return run(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     }
     if (verb == L"shown" && argc == 3) {
         return waitShown(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
+    }
+    if (verb == L"hidden" && argc == 3) {
+        return waitHidden(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
+    }
+    if (verb == L"pid" && argc == 2) {
+        return printProcessId();
+    }
+    if (verb == L"shortcut" && argc == 3) {
+        return printShortcut(argv[2]);
     }
     if (verb == L"request" && argc == 2) {
         return post(WM_COMMAND, orvek::host::kTrayRequestCommand);
@@ -120,6 +198,8 @@ int wmain(int argc, wchar_t** argv) {
     if (verb == L"quit" && argc == 2) {
         return post(orvek::host::kQuitRequestMessage, 0);
     }
-    std::printf("usage: client_window run LOG PROGRAM | shown MS | request | quit\n");
+    std::printf(
+        "usage: client_window run LOG PROGRAM [ARGUMENT] | shown MS | hidden MS | pid | "
+        "shortcut LNK | request | quit\n");
     return 2;
 }

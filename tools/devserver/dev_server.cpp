@@ -36,7 +36,7 @@ DevServer::DevServer(const ServerOptions& options)
                options.confirmRustDeskAfterSeconds >= 0
                    ? std::optional(std::chrono::seconds(options.confirmRustDeskAfterSeconds))
                    : std::nullopt),
-      releases_(options.releaseKey, options.dataFolder),
+      releases_(options.releaseKey, options.dataFolder, options.installer),
       admin_(store_, failures_) {
     registration_.install(requestRouter_);
     push_.install(requestRouter_);

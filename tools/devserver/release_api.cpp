@@ -12,7 +12,10 @@
 
 #include "http_error.h"
 #include "http_reply.h"
+#include "installer_facts.h"
+#include "installer_file.h"
 #include "json_fields.h"
+#include "release_manifest.h"
 
 namespace orvek::devserver {
 
@@ -30,46 +33,12 @@ EVP_PKEY* readPrivateKey(const std::filesystem::path& file) {
     return key;
 }
 
-std::string base64(const std::vector<unsigned char>& bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
-                                       static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
-std::string sign(EVP_PKEY* key, const std::string& payload) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                    &EVP_MD_CTX_free);
-    EVP_PKEY_CTX* keyContext = nullptr;
-    std::size_t size = 0;
-    const auto* data = reinterpret_cast<const unsigned char*>(payload.data());
-    if (!context ||
-        EVP_DigestSignInit(context.get(), &keyContext, EVP_sha256(), nullptr, key) != 1 ||
-        EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PADDING) != 1 ||
-        EVP_DigestSign(context.get(), nullptr, &size, data, payload.size()) != 1) {
-        throw std::runtime_error("cannot sign the release");
-    }
-    std::vector<unsigned char> signature(size);
-    if (EVP_DigestSign(context.get(), signature.data(), &size, data, payload.size()) != 1) {
-        throw std::runtime_error("cannot sign the release");
-    }
-    signature.resize(size);
-    return base64(signature);
-}
-
 bool requiredBoolean(const nlohmann::json& body, const char* key) {
     const auto member = body.find(key);
     if (member == body.end() || !member->is_boolean()) {
         throw HttpError(422, std::string(key) + " must be true or false");
     }
     return member->get<bool>();
-}
-
-std::string upperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
 }
 
 // Sizes the client accepts; an installer of another size is not served.
@@ -119,7 +88,9 @@ void ReleaseApi::KeyFree::operator()(EVP_PKEY* key) const {
 }
 
 ReleaseApi::ReleaseApi(const std::filesystem::path& keyFile,
-                       const std::filesystem::path& dataFolder) {
+                       const std::filesystem::path& dataFolder,
+                       const std::filesystem::path& installerFile)
+    : installerFile_(installerFile) {
     if (!keyFile.empty()) {
         key_.reset(readPrivateKey(keyFile));
         if (!key_) {
@@ -131,13 +102,6 @@ ReleaseApi::ReleaseApi(const std::filesystem::path& keyFile,
 }
 
 ReleaseApi::~ReleaseApi() = default;
-
-std::string releasePayload(const PublishedRelease& release, const std::string& downloadUrl) {
-    return "ORVEK-WINDOWS-UPDATE-V2\nwindows_client\n" + release.version + "\n" +
-           std::to_string(release.build) + "\n" + downloadUrl + "\n" + upperCase(release.sha256) +
-           "\n" + std::to_string(release.sizeBytes) + "\n" +
-           (release.automaticUpdate ? "true" : "false") + "\n";
-}
 
 void ReleaseApi::installVersionCheck(Router& websiteRouter) {
     websiteRouter.get("/api/app/version/windows_client",
@@ -182,7 +146,14 @@ void ReleaseApi::versionCheck(const httplib::Request& request, httplib::Response
     // The installer on the origin the client called, which is the website
     // origin it was built with.
     const std::string downloadUrl = "http://" + request.get_header_value("Host") + kInstallerPath;
-    std::string signature = sign(key_.get(), releasePayload(*release, downloadUrl));
+    UpdateManifest manifest;
+    manifest.version = QString::fromStdString(release->version);
+    manifest.build = release->build;
+    manifest.downloadUrl = QString::fromStdString(downloadUrl);
+    manifest.sha256 = QString::fromStdString(release->sha256).toUpper();
+    manifest.sizeBytes = release->sizeBytes;
+    manifest.automaticUpdate = release->automaticUpdate;
+    std::string signature = release::manifestSignature(key_.get(), manifest).toStdString();
     if (damaged) {
         // Still Base64 and the key's length, but one bit off.
         signature[10] = signature[10] == 'A' ? 'B' : 'A';
@@ -209,8 +180,24 @@ void ReleaseApi::publish(const httplib::Request& request, httplib::Response& res
     PublishedRelease release;
     release.version = fields.requiredText("version");
     release.build = fields.requiredInteger("build");
-    release.sizeBytes = fields.requiredInteger("size_bytes");
-    if (release.sizeBytes > 0 && release.sizeBytes <= kMaxInstallerBytes) {
+    if (!installerFile_.empty()) {
+        // The real setup: the manifest names its true size unless told
+        // otherwise.
+        try {
+            const auto facts =
+                release::installerFacts(QString::fromStdString(installerFile_.string()));
+            release.installerFile = installerFile_;
+            release.installerBytes = facts.sizeBytes;
+            release.installerSha256 = facts.sha256.toStdString();
+        } catch (const std::runtime_error& failure) {
+            throw HttpError(409, failure.what());
+        }
+        release.sizeBytes = fields.optionalInteger("size_bytes", release.installerBytes);
+    } else {
+        release.sizeBytes = fields.requiredInteger("size_bytes");
+    }
+    if (release.installerFile.empty() && release.sizeBytes > 0 &&
+        release.sizeBytes <= kMaxInstallerBytes) {
         release.installerBytes = release.sizeBytes;
         release.installerSha256 = installerDigest(release.build, release.installerBytes);
     }
@@ -241,6 +228,10 @@ void ReleaseApi::download(const httplib::Request&, httplib::Response& response) 
     }
     if (!release || release->installerBytes == 0) {
         throw HttpError(404, "no installer published");
+    }
+    if (!release->installerFile.empty()) {
+        serveInstallerFile(release->installerFile, release->installerBytes, response);
+        return;
     }
     const std::int64_t build = release->build;
     response.set_content_provider(

@@ -24,8 +24,10 @@ struct PublishedRelease {
     std::string sha256;
     bool automaticUpdate = false;
     bool required = false;
-    // The installer the website serves: sizeBytes of made-up bytes (none
-    // when that is not a size the client may accept), and their SHA-256.
+    // The installer the website serves: the real file when the server was
+    // given one, else sizeBytes of made-up bytes (none when that is not a
+    // size the client may accept); its size and SHA-256.
+    std::filesystem::path installerFile;
     std::int64_t installerBytes = 0;
     std::string installerSha256;
 };
@@ -35,7 +37,7 @@ struct PublishedRelease {
 unsigned char installerByte(std::int64_t build, std::int64_t offset);
 
 // The website's version check with releases signed by the development
-// release key (RSASSA-PKCS1-v1_5, SHA-256, over the client's payload text),
+// release key through the release tool's code (the client's payload text),
 // and the admin call that publishes one. Until a release is published, the
 // check answers the caller's own build: no update. The release lives in
 // memory only; a restart forgets it.
@@ -43,8 +45,10 @@ class ReleaseApi {
 public:
     // keyFile: a PEM private key. An empty path means "release-dev.pem" in
     // the data folder, if there is one; a named file that cannot be read
-    // throws.
-    ReleaseApi(const std::filesystem::path& keyFile, const std::filesystem::path& dataFolder);
+    // throws. installerFile: the setup that releases download; empty for
+    // made-up bytes.
+    ReleaseApi(const std::filesystem::path& keyFile, const std::filesystem::path& dataFolder,
+               const std::filesystem::path& installerFile = {});
     ~ReleaseApi();
     ReleaseApi(const ReleaseApi&) = delete;
     ReleaseApi& operator=(const ReleaseApi&) = delete;
@@ -63,13 +67,11 @@ private:
         void operator()(EVP_PKEY* key) const;
     };
     std::unique_ptr<EVP_PKEY, KeyFree> key_;
+    std::filesystem::path installerFile_;
     mutable std::mutex mutex_;
     std::optional<PublishedRelease> release_;
     // The version check serves a manifest whose signature no longer fits.
     bool damaged_ = false;
 };
-
-// The text the release key signs, as the client rebuilds it.
-std::string releasePayload(const PublishedRelease& release, const std::string& downloadUrl);
 
 }  // namespace orvek::devserver

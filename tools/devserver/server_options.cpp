@@ -18,6 +18,7 @@ const char* const kUsage =
     "  --max-body BYTES     largest accepted request body (67108864)\n"
     "  --release-key FILE   PEM private key that signs published releases\n"
     "                       (release-dev.pem in the data folder, if there)\n"
+    "  --installer FILE     the setup that published releases download (made-up bytes)\n"
     "  --rustdesk-id-port N     accept TCP connections on loopback as the RustDesk ID server\n"
     "                           (21116 for the client's default; 0: any free port)\n"
     "  --rustdesk-relay-port N  the same for the RustDesk relay (21117)\n"
@@ -82,6 +83,8 @@ ServerOptions parseServerOptions(const std::vector<std::string>& arguments) {
             options.portFile = value();
         } else if (option == "--release-key") {
             options.releaseKey = value();
+        } else if (option == "--installer") {
+            options.installer = value();
         } else if (option == "--rustdesk-id-port") {
             options.rustDeskIdPort = parseNumber(option, value(), 0, 65535);
         } else if (option == "--rustdesk-relay-port") {

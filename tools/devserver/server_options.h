@@ -16,6 +16,7 @@ struct ServerOptions {
     int adminPort = 18089;
     std::filesystem::path portFile;    // empty: none
     std::filesystem::path releaseKey;  // empty: release-dev.pem in the data folder, if any
+    std::filesystem::path installer;   // empty: made-up installer bytes
     bool allowRemote = false;
     std::size_t maxBodyBytes = 64 * 1024 * 1024;
     // The RustDesk server's ID and relay ports, on loopback: -1 is none, 0

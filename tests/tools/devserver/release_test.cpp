@@ -2,6 +2,7 @@
 #include <openssl/pem.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "devserver_fixture.h"
@@ -60,6 +61,19 @@ bool verifies(const std::string& payload, const std::string& signatureBase64) {
                             payload.size()) == 1;
 }
 
+std::string sha256Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        static const char* const digits = "0123456789ABCDEF";
+        hex += digits[digest[i] >> 4];
+        hex += digits[digest[i] & 15];
+    }
+    return hex;
+}
+
 TEST_F(ReleaseTest, NoUpdateUntilAReleaseIsPublished) {
     EXPECT_EQ(versionReply(), (json{{"build", 29}}));
 }
@@ -107,17 +121,7 @@ TEST_F(ReleaseTest, TheInstallerDownloadFitsTheManifest) {
     const auto download = website()->Get("/downloads/ORVEK_Service_Setup.exe");
     ASSERT_TRUE(download && download->status == 200);
     ASSERT_EQ(download->body.size(), 1048577u);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(download->body.data(), download->body.size(), digest, &length, EVP_sha256(),
-               nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        static const char* const digits = "0123456789ABCDEF";
-        hex += digits[digest[i] >> 4];
-        hex += digits[digest[i] & 15];
-    }
-    EXPECT_EQ(reply["sha256"], hex);
+    EXPECT_EQ(reply["sha256"], sha256Hex(download->body));
     EXPECT_EQ(website()->Get("/downloads/ORVEK_Service_Setup.exe")->body, download->body);
 
     // A digest of one's own is published as it is, for a download that fails.
@@ -140,6 +144,42 @@ TEST_F(ReleaseTest, ADamagedManifestNoLongerVerifies) {
     EXPECT_FALSE(verifies(payload, damaged["release_signature"]));
     adminPost("/admin/release-damage", {{"damaged", false}});
     EXPECT_EQ(versionReply(), genuine);
+}
+
+// The setup built in the tree: the download is that file, and the manifest
+// names its true size and digest.
+class ReleaseWithInstallerTest : public ReleaseTest {
+protected:
+    ReleaseWithInstallerTest() {
+        for (std::size_t i = 0; installer_.size() < kInstallerBytes; ++i) {
+            installer_ += static_cast<char>((i * 7919) >> 3);
+        }
+        std::ofstream(installerFile(), std::ios::binary) << installer_;
+        extraArguments_.insert(extraArguments_.end(), {"--installer", installerFile().string()});
+    }
+
+    std::filesystem::path installerFile() const { return folder_.path() / "setup.exe"; }
+
+    static constexpr std::size_t kInstallerBytes = 2 * 1024 * 1024 + 3;
+    std::string installer_;
+};
+
+TEST_F(ReleaseWithInstallerTest, TheManifestNamesTheRealSetup) {
+    json body = release();
+    body.erase("sha256");
+    body.erase("size_bytes");
+    adminPost("/admin/release", body);
+    const json reply = versionReply();
+    EXPECT_EQ(reply["size_bytes"], kInstallerBytes);
+    EXPECT_EQ(reply["sha256"], sha256Hex(installer_));
+    const auto download = website()->Get("/downloads/ORVEK_Service_Setup.exe");
+    ASSERT_TRUE(download && download->status == 200);
+    EXPECT_TRUE(download->body == installer_);
+    const std::string payload = "ORVEK-WINDOWS-UPDATE-V2\nwindows_client\n1.0.30\n31\n" +
+                                reply["download_url"].get<std::string>() + "\n" +
+                                sha256Hex(installer_) + "\n" + std::to_string(kInstallerBytes) +
+                                "\ntrue\n";
+    EXPECT_TRUE(verifies(payload, reply["release_signature"]));
 }
 
 class ReleaseWithoutKeyTest : public DevServerTest {};
