@@ -38,9 +38,11 @@ std::string windowTitle(Display* display, Window window) {
 }
 
 // A window may be gone before the probe gets to it (a short-lived helper
-// window): that is no reason to stop watching.
+// window), or take no drawing (an input-only window, as Wine makes): that is
+// no reason to stop watching.
 int ignoreVanishedWindow(Display*, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable ||
+        error->error_code == BadMatch) {
         return 0;
     }
     std::fprintf(stderr, "frame_probe: X error %d\n", error->error_code);

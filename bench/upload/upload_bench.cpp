@@ -48,7 +48,8 @@ QCoro::Task<int> run(QString origin, QByteArray token, QString path) {
     const QDeadlineTimer noLimit(QDeadlineTimer::Forever);
     bench::StallProbe probe;
 
-    // The first call loads libcurl; that is not the upload's memory.
+    // The first call sets libcurl up (its global state, TLS); that is not the
+    // upload's memory.
     co_await http.get(QUrl(origin + QStringLiteral("/1")), headers, noLimit);
     const long before = peakResidentKib();
 

@@ -10,7 +10,6 @@
 
 #ifdef _WIN32
 struct HMONITOR__;
-struct tagMSG;
 #endif
 
 namespace orvek::engine {
@@ -48,12 +47,9 @@ void resyncOutputStreams();
 // before its first engine and ends it after its last.
 class EngineRuntime {
 public:
-    // Says whether a posted message is dropped instead of dispatched.
-    using PostedMessageFilter = bool (*)(const tagMSG& message);
-
     virtual ~EngineRuntime() = default;
     // Dispatches the thread's messages until WM_QUIT.
-    virtual void runMessageLoop(PostedMessageFilter drop) = 0;
+    virtual void runMessageLoop() = 0;
 };
 std::unique_ptr<EngineRuntime> startEngineRuntime();
 #endif

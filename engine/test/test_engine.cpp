@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 
+#include <cwchar>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,12 @@ std::wstring resolve(const std::string& relativePath) {
     std::wstring folder(module.data(), length);
     folder.erase(folder.find_last_of(L"\\/") + 1);
     return folder + widen(relativePath);
+}
+
+DWORD shutdownDelayMs() {
+    wchar_t text[16] = {};
+    const DWORD length = GetEnvironmentVariableW(kShutdownDelayVariable, text, 16);
+    return length > 0 && length < 16 ? static_cast<DWORD>(std::wcstoul(text, nullptr, 10)) : 0;
 }
 
 bool isFile(const std::wstring& path) {
@@ -71,6 +78,7 @@ TestEngine::TestEngine() {
 }
 
 TestEngine::~TestEngine() {
+    Sleep(shutdownDelayMs());
     // The real engine's facilities (the file dialog) need COM until they go.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     writeEvent(com == S_FALSE ? "com held" : "com released");

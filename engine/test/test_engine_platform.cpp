@@ -25,13 +25,10 @@ namespace {
 // The test engine's windows are plain Win32 windows: the host's own loop.
 class TestEngineRuntime final : public EngineRuntime {
 public:
-    void runMessageLoop(PostedMessageFilter drop) override {
+    void runMessageLoop() override {
         MSG message;
         // -1 is an error, not a message: looping on it would never end.
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            if (drop(message)) {
-                continue;
-            }
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

@@ -30,10 +30,15 @@
 //   com held|released     at shutdown: whether COM was still initialised on
 //                         the thread (the real engine's file dialog needs it)
 //   destroyed             the engine was shut down
+//
+// The environment variable kShutdownDelayVariable, a number of milliseconds,
+// makes the engine's shutdown take that long, as an application whose work
+// does not end at once.
 namespace orvek::engine::test {
 
 inline constexpr wchar_t kViewClassName[] = L"ORVEK_TEST_ENGINE_VIEW";
 inline constexpr wchar_t kEventsVariable[] = L"ORVEK_TEST_ENGINE_EVENTS";
+inline constexpr wchar_t kShutdownDelayVariable[] = L"ORVEK_TEST_ENGINE_SHUTDOWN_MS";
 
 inline std::string toHex(const ByteBuffer& bytes) {
     constexpr char digits[] = "0123456789abcdef";

@@ -131,9 +131,19 @@ LRESULT AppHostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, L
             }
             break;
         case kQuitRequestMessage:
-            RemoveTrayIcon();
-            DestroyWindow(window);
-            PostQuitMessage(0);
+            quit();
+            return 0;
+        case WM_QUERYENDSESSION:
+            // Nothing to save that the quit does not: the session may end.
+            return TRUE;
+        case WM_ENDSESSION:
+            // wParam false: the session goes on after all.
+            if (wparam) {
+                quit();
+                if (sessionEnd_) {
+                    sessionEnd_();
+                }
+            }
             return 0;
         default:
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,8 +20,8 @@ namespace orvek::host {
 //   constructed --Open--> hidden --first frame--> visible <--> hidden
 //   (a background start skips the first show: it stays hidden until asked)
 //        (close, minimise hide; show request, tray, channel bring it back)
-//   --quit (tray "Закрыть", 0xCD5A)--> destroyed: tray icon, channel and
-//   engine released, quit message posted
+//   --quit (tray "Закрыть", 0xCD5A, the end of the Windows session)-->
+//   destroyed: tray icon, channel and engine released, quit message posted
 class AppHostWindow final : public Win32Window, private HostWindowActions {
 public:
     enum class FirstShow { onFirstFrame, whenAsked };
@@ -34,6 +35,11 @@ public:
     void RemoveTrayIcon();
     // Texts are UTF-8; true when the shell accepted the balloon.
     bool ShowBalloon(const std::string& title, const std::string& body);
+
+    // Runs when the Windows session ends, after the window has quit: Windows
+    // may end the process as soon as the window has answered, so what the
+    // host does after its loop may never come.
+    void SetSessionEndHandler(std::function<void()> handler) { sessionEnd_ = std::move(handler); }
 
 protected:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -55,6 +61,7 @@ private:
     std::unique_ptr<engine::ViewController> viewController_;
     std::unique_ptr<HostWindowChannel> channel_;
     TrayIcon trayIcon_;
+    std::function<void()> sessionEnd_;
 };
 
 }  // namespace orvek::host

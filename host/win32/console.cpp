@@ -35,8 +35,17 @@ namespace {
 
 std::atomic<HWND> quitWindow{nullptr};
 
-// Set when the host has ended in order, and left set. Never closed: a
-// handler thread may still be waiting on it as the process ends.
+// The one thread that ends the process, once it has been decided.
+enum class Ender { undecided, mainThread, handler };
+std::atomic<Ender> ender{Ender::undecided};
+
+bool claimEnd(Ender claimant) {
+    Ender expected = Ender::undecided;
+    return ender.compare_exchange_strong(expected, claimant);
+}
+
+// Set when the main thread has claimed the end, and left set. Never closed:
+// a handler thread may still be waiting on it as the process ends.
 HANDLE FinishedEvent() {
     static const HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     return finished;
@@ -48,9 +57,20 @@ bool EndsProcess(DWORD event) {
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD event) noexcept {
-    if (QuitFromConsole(event) && EndsProcess(event)) {
-        // Windows would end the process with a failure code of its own.
-        ExitProcess(0);
+    switch (QuitFromConsole(event)) {
+        case ConsoleQuitEnd::handlerReturns:
+            return TRUE;
+        case ConsoleQuitEnd::mainThreadEnds:
+            // Its exit ends this thread too.
+            for (;;) {
+                Sleep(INFINITE);
+            }
+        case ConsoleQuitEnd::handlerEnds:
+            // The main thread is stuck somewhere in its shutdown: nothing of
+            // the process's own may run any more (no exit handlers, no DLL
+            // detach), or it could wait on what the stuck thread holds.
+            TerminateProcess(GetCurrentProcess(), kUnfinishedQuitExitCode);
+            break;
     }
     return TRUE;
 }
@@ -59,23 +79,34 @@ BOOL WINAPI OnConsoleEvent(DWORD event) noexcept {
 
 void InstallConsoleQuit(HWND window) {
     ResetEvent(FinishedEvent());
+    ender = Ender::undecided;
     quitWindow = window;
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 void ConsoleQuitFinished() {
     quitWindow = nullptr;
+    if (!claimEnd(Ender::mainThread)) {
+        // The handler is ending the process.
+        for (;;) {
+            Sleep(INFINITE);
+        }
+    }
     SetEvent(FinishedEvent());
 }
 
-bool QuitFromConsole(DWORD event) {
-    const HWND window = quitWindow;
-    const bool asked = window && PostMessageW(window, kQuitRequestMessage, 0, 0);
-    if (!EndsProcess(event)) {
-        return asked;
+ConsoleQuitEnd QuitFromConsole(DWORD event) {
+    // The window may be gone already with the shutdown under way.
+    if (const HWND window = quitWindow) {
+        PostMessageW(window, kQuitRequestMessage, 0, 0);
     }
-    // The window may be gone already with the shutdown under way: wait all the same.
-    return WaitForSingleObject(FinishedEvent(), kConsoleQuitWaitMs) == WAIT_OBJECT_0;
+    if (!EndsProcess(event)) {
+        return ConsoleQuitEnd::handlerReturns;
+    }
+    if (WaitForSingleObject(FinishedEvent(), kConsoleQuitWaitMs) == WAIT_OBJECT_0) {
+        return ConsoleQuitEnd::mainThreadEnds;
+    }
+    return claimEnd(Ender::handler) ? ConsoleQuitEnd::handlerEnds : ConsoleQuitEnd::mainThreadEnds;
 }
 
 }  // namespace orvek::host

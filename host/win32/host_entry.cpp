@@ -13,6 +13,7 @@
 #include "command_line.h"
 #include "console.h"
 #include "engine_project.h"
+#include "posted_dpi_change_drop.h"
 #include "shortcut_maintenance.h"
 #include "single_instance.h"
 #include "startup_log.h"
@@ -49,11 +50,20 @@ private:
     bool initialized_;
 };
 
-// The system sends WM_DPICHANGED with a pointer to the new bounds; a posted
-// one can only come from another process, pointing nowhere.
-bool IsPostedDpiChange(const MSG& message) {
-    return message.message == WM_DPICHANGED;
-}
+// "exit" ends the log once: after the loop, or already at the end of the
+// Windows session, after which the loop may never end.
+class ExitLine {
+public:
+    void write() {
+        if (!written_) {
+            written_ = true;
+            WriteStartupLog(kLogExit);
+        }
+    }
+
+private:
+    bool written_ = false;
+};
 
 }  // namespace
 
@@ -83,6 +93,7 @@ int RunHost() {
     // The engine's process-wide part comes before its first window and goes
     // after it.
     auto runtime = engine::startEngineRuntime();
+    const PostedDpiChangeDrop postedDpiChangeDrop;
     auto project = engine::EngineProject::fromDataFolder(kEngineDataFolder);
     WriteStartupLog(kLogProjectCreated);
     project.entryPointArguments = std::move(arguments);
@@ -98,9 +109,11 @@ int RunHost() {
     WriteStartupLog(kLogWindowCreated);
     // Only the quit paths end the loop; they post the quit message themselves.
     window->SetQuitOnDestroy(false);
+    ExitLine exitLine;
+    window->SetSessionEndHandler([&exitLine] { exitLine.write(); });
     InstallConsoleQuit(window->GetNativeHandle());
 
-    runtime->runMessageLoop(IsPostedDpiChange);
+    runtime->runMessageLoop();
 
     // The engine and its facilities (the file dialog uses COM) go first, in
     // case the loop ended without a quit path having destroyed the window.
@@ -108,7 +121,7 @@ int RunHost() {
     runtime.reset();
     com.reset();
     mutex.reset();
-    WriteStartupLog(kLogExit);
+    exitLine.write();
     ConsoleQuitFinished();
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
+#include <thread>
 
 #include "console.h"
 #include "wait.h"
@@ -44,17 +46,18 @@ private:
     HWND window_ = nullptr;
 };
 
-TEST(ConsoleQuit, AsksTheWindowToQuitAndWaitsForTheEndWhereWindowsWouldNot) {
+TEST(ConsoleQuit, AsksTheWindowToQuitAndLeavesTheEndToTheMainThread) {
     const struct {
         const char* what;
         DWORD event;
-        bool waits;  // Windows ends the process when the handler returns
+        ConsoleQuitEnd end;
     } cases[] = {
-        {"Ctrl+C", CTRL_C_EVENT, false},
-        {"Ctrl+Break", CTRL_BREAK_EVENT, false},
-        {"console closed", CTRL_CLOSE_EVENT, true},
-        {"logoff", CTRL_LOGOFF_EVENT, true},
-        {"shutdown", CTRL_SHUTDOWN_EVENT, true},
+        {"Ctrl+C", CTRL_C_EVENT, ConsoleQuitEnd::handlerReturns},
+        {"Ctrl+Break", CTRL_BREAK_EVENT, ConsoleQuitEnd::handlerReturns},
+        // Windows would end the process as soon as the handler returns.
+        {"console closed", CTRL_CLOSE_EVENT, ConsoleQuitEnd::mainThreadEnds},
+        {"logoff", CTRL_LOGOFF_EVENT, ConsoleQuitEnd::mainThreadEnds},
+        {"shutdown", CTRL_SHUTDOWN_EVENT, ConsoleQuitEnd::mainThreadEnds},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,24 +66,34 @@ TEST(ConsoleQuit, AsksTheWindowToQuitAndWaitsForTheEndWhereWindowsWouldNot) {
         // Windows runs the handler on a thread of its own.
         auto handled = std::async(std::launch::async, QuitFromConsole, c.event);
         EXPECT_TRUE(waitUntil([] { return QuitCounter::requests == 1; }));
-        if (c.waits) {
+        if (c.end == ConsoleQuitEnd::mainThreadEnds) {
             waitUntil([] { return false; }, 300);  // the main thread's orderly end
             EXPECT_EQ(handled.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
             ConsoleQuitFinished();
         }
-        EXPECT_EQ(handled.wait_for(std::chrono::seconds(2)), std::future_status::ready);
-        EXPECT_TRUE(handled.get());
+        ASSERT_EQ(handled.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+        EXPECT_EQ(handled.get(), c.end);
     }
 }
 
-TEST(ConsoleQuit, ClosingGivesUpWaitingBeforeWindowsEndsTheProcess) {
+TEST(ConsoleQuit, WhenTheOrderlyEndDoesNotComeTheHandlerEndsTheProcessAndTheMainThreadNever) {
     QuitCounter counter;
     InstallConsoleQuit(counter.window());
     const ULONGLONG start = GetTickCount64();
-    EXPECT_FALSE(QuitFromConsole(CTRL_CLOSE_EVENT));  // nobody finishes
+    EXPECT_EQ(QuitFromConsole(CTRL_CLOSE_EVENT), ConsoleQuitEnd::handlerEnds);
     const ULONGLONG waited = GetTickCount64() - start;
     EXPECT_GE(waited, 3900u);
-    EXPECT_LT(waited, 5000u);
+    EXPECT_LT(waited, 5000u);  // before Windows ends the process
+
+    // The main thread finishing late must not end the process a second time.
+    // Left blocked: the test program's exit ends it.
+    const auto returned = std::make_shared<std::atomic<bool>>(false);
+    std::thread([returned] {
+        ConsoleQuitFinished();
+        *returned = true;
+    }).detach();
+    Sleep(300);
+    EXPECT_FALSE(*returned);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -103,6 +104,81 @@ TEST(HostEntry, CtrlCInItsConsoleQuitsAsTheTrayMenuDoes) {
     EXPECT_EQ(host.logTexts().back(), "exit");
     SetConsoleCtrlHandler(keepRunning, FALSE);
     FreeConsole();
+}
+
+// What Windows does when the console is closed: a thread of its own in the
+// process runs the console handlers.
+bool closeConsoleOf(const HostProcess& host) {
+    const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+    const HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, host.id());
+    if (!routine || !process) {
+        return false;
+    }
+    const HANDLE thread = CreateRemoteThread(process, nullptr, 0, routine,
+                                             reinterpret_cast<void*>(CTRL_CLOSE_EVENT), 0, nullptr);
+    if (thread) {
+        CloseHandle(thread);
+    }
+    CloseHandle(process);
+    return thread != nullptr;
+}
+
+TEST(HostEntry, ClosingTheConsoleEndsTheProcessFromOneThreadWithItsOwnCode) {
+    const struct {
+        const char* what;
+        const wchar_t* shutdownMs;  // how long the application takes to end
+        DWORD exitCode;
+        bool exitLogged;
+    } cases[] = {
+        {"orderly end", L"0", 0, true},
+        // Past the handler's wait: it ends the process itself, before Windows would.
+        {"end that does not come in time", L"8000", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostInstall install;
+        HostProcess host(install.executable(), {},
+                         {{engine::test::kShutdownDelayVariable, c.shutdownMs}});
+        ASSERT_TRUE(host.waitForEvent("frame hidden"));
+        const ULONGLONG start = GetTickCount64();
+        ASSERT_TRUE(closeConsoleOf(host));
+        EXPECT_EQ(host.waitForExit(), c.exitCode);
+        EXPECT_LT(GetTickCount64() - start, 5000u);  // Windows' limit
+        const auto log = host.logTexts();
+        EXPECT_EQ(log.back() == "exit", c.exitLogged) << log.back();
+    }
+}
+
+TEST(HostEntry, TheEndOfTheSessionQuitsAsTheTrayMenuDoesBeforeTheWindowAnswers) {
+    HostInstall install;
+    HostProcess host(install.executable());
+    const HWND window = host.mainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(host.waitForEvent("frame hidden"));
+    const auto send = [window](UINT message, WPARAM wparam) {
+        DWORD_PTR result = 0;
+        EXPECT_TRUE(SendMessageTimeoutW(window, message, wparam, ENDSESSION_LOGOFF, SMTO_BLOCK,
+                                        5000, &result));
+        return result;
+    };
+
+    EXPECT_EQ(send(WM_QUERYENDSESSION, 0), TRUE);  // the session may end
+    EXPECT_EQ(send(WM_ENDSESSION, FALSE), 0u);     // it goes on after all
+    Sleep(200);
+    EXPECT_TRUE(host.running());
+    EXPECT_EQ(host.logTexts().back(), "window created");
+
+    // Windows may end the process as soon as the window has answered: by
+    // then the engine is shut down and the log has its last line.
+    send(WM_ENDSESSION, TRUE);
+    const auto events = host.events();
+    EXPECT_EQ(events.back(), "destroyed");
+    EXPECT_EQ(host.logTexts().back(), "exit");
+
+    EXPECT_EQ(host.waitForExit(), 0u);
+    const auto log = host.logTexts();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "exit"), 1);
 }
 
 TEST(HostEntry, ArgumentsReachTheApplicationAsUtf8AndInvalidOnesAsEmpty) {

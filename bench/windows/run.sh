@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# Start-up and idle figures of the Windows product, ORVEK_Service.exe from its
+# installation folder, against a bare Qt Widgets window built with the same
+# Windows SDK and shipped with the same Qt DLLs and plug-ins. Both run under
+# one Wine server and one Xvfb server (started with -noreset, as a desktop
+# session's server runs), first on an idle machine, then with both cores kept
+# busy by a CPU load. The product runs as a customer's would: the PowerShell
+# stand-in where Windows keeps PowerShell, a filled-in profile, the
+# development server on its loopback ports. Prints a table.
+#
+#   bench/windows/run.sh            # full run: 10 starts each, 30 s + 60 s idle each
+#   RUNS=3 IDLE=5 WATCH=10 bench/windows/run.sh   # a quick look
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+
+runs=${RUNS:-10}
+idle=${IDLE:-30}
+watch=${WATCH:-60}
+out="$root/bench/out/windows"
+mkdir -p "$out"
+
+scripts/setup.sh
+sdk=$(scripts/windows-sdk.sh)
+if [ -z "$sdk" ]; then
+    echo "No Windows SDK (ORVEK_WINDOWS_SDK, or ../shared/windows-sdk/orvek-mingw-sdk.tar.xz)" >&2
+    exit 1
+fi
+export ORVEK_WINDOWS_SDK_ROOT="$sdk"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(nproc)" --target ORVEK_Service app winstub >/dev/null
+cmake --build --preset windows --target orvek_zip >/dev/null
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$(nproc)" --target orvek-devserver >/dev/null
+cmake -S bench/windows -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$sdk/lib/cmake/orvek-mingw-toolchain.cmake" \
+    -DCMAKE_PREFIX_PATH="$sdk" >/dev/null
+cmake --build "$out/build" >/dev/null
+g++ -std=c++20 -O2 bench/frame_probe.cpp -o "$out/frame_probe" -lX11 -lXdamage
+
+session=tests/host/win32/wine-session
+export WINE_SESSION_STATE="$out/wine"
+"$session" start "$WINE_SESSION_STATE"
+server=""
+load=()
+cleanup() {
+    [ ${#load[@]} -eq 0 ] || kill "${load[@]}" 2>/dev/null || true
+    [ -z "$server" ] || kill "$server" 2>/dev/null || true
+    "$session" stop "$WINE_SESSION_STATE" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+# The installation where the setup puts it, and the bare window in a folder
+# of its own with the same Qt and MinGW DLLs and plug-ins.
+drive_c="$WINE_SESSION_STATE/prefix/drive_c"
+product="$drive_c/Program Files/ORVEK Service"
+cp -r "build-windows/ORVEK Service" "$product"
+bare="$drive_c/bare"
+mkdir -p "$bare"
+cp "$product"/*.dll "$bare/"
+for plugins in platforms styles imageformats; do
+    cp -r "$product/$plugins" "$bare/"
+done
+cp "$out/build/bare_window.exe" "$bare/"
+cp "$out/build/process_memory.exe" "$drive_c/"
+
+powershell_folder="$drive_c/windows/system32/WindowsPowerShell/v1.0"
+cp build-windows/winstubs/winstub.exe "$powershell_folder/powershell.exe"
+for dll in Qt6Core.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    cp "$product/$dll" "$powershell_folder/"
+done
+mkdir -p "$drive_c/.winstubs/behaviour"
+for home in "$drive_c"/users/*/; do
+    [ "$(basename "$home")" = Public ] || preferences="$home/AppData/Roaming/ORVEK Service"
+done
+mkdir -p "$preferences"
+printf '%s' '{"phone":"+77011234567","first_name":"Айгерим","last_name":"Садыкова","company":"ТОО Алтын"}' \
+    >"$preferences/preferences.json"
+
+# The development build's compiled-in origins.
+rm -rf "$out/devserver-data" "$out/ports.json"
+build/bin/orvek-devserver --data "$out/devserver-data" --request-port 18080 \
+    --website-port 18081 --admin-port 0 --port-file "$out/ports.json" >/dev/null 2>&1 &
+server=$!
+for _ in $(seq 50); do [ -s "$out/ports.json" ] && break; sleep 0.2; done
+
+wine_bin=$(command -v wine64 || echo /usr/lib/wine/wine64)
+DISPLAY=":$(head -n1 "$WINE_SESSION_STATE/display")"
+export DISPLAY WINEPREFIX="$WINE_SESSION_STATE/prefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+
+bare_exe='C:\bare\bare_window.exe'
+product_exe='C:\Program Files\ORVEK Service\ORVEK_Service.exe'
+
+stop() {
+    kill "$1" 2>/dev/null || true
+    while kill -0 "$1" 2>/dev/null; do sleep 0.05; done
+}
+
+# What a start left behind (PowerShell stand-ins ending, the X server freeing
+# its resources) must not weigh on the next.
+settle() {
+    for _ in $(seq 100); do
+        pgrep -f 'powershell.exe' >/dev/null || break
+        sleep 0.1
+    done
+    sleep 1
+}
+
+# Median of the start-to-first-frame times of $runs starts.
+first_frame() {
+    local title=$1 program=$2
+    local times=()
+    for ((i = 0; i < runs; i++)); do
+        local pid ms
+        read -r pid ms < <("$out/frame_probe" "$title" "$wine_bin" "$program")
+        times+=("$ms")
+        stop "$pid"
+        settle
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f", m}'
+}
+
+# "TID COUNT" for each thread of the Wine process: the times it gave up the
+# processor to wait, each a wake-up when the wait ends. Involuntary switches
+# are left out: under the CPU load they count the load, not the program.
+switch_counts() {
+    local f
+    for f in /proc/"$1"/task/*/status; do
+        local tid=${f#/proc/"$1"/task/}
+        echo "${tid%/status} $(awk '$1 == "voluntary_ctxt_switches:" {print $2}' "$f" 2>/dev/null || echo 0)"
+    done
+}
+
+# Switches between two snapshots, per thread: a thread that ended in between
+# must not count against the others; one that started counts from zero.
+switches_between() {
+    awk 'NR == FNR {before[$1] = $2; next} {total += $2 - before[$1]} END {print total + 0}' \
+        <(echo "$1") <(echo "$2")
+}
+
+# Private bytes and working set (KiB) as Windows reports them after $idle s,
+# then the Wine process's wake-ups over $watch s.
+idle_figures() {
+    local program=$1 name=$2
+    "$wine_bin" "$program" >/dev/null 2>&1 &
+    local pid=$!
+    sleep "$idle"
+    local memory before after
+    memory=$("$wine_bin" 'C:\process_memory.exe' "$name" 2>/dev/null | tr -d '\r')
+    before=$(switch_counts "$pid")
+    sleep "$watch"
+    after=$(switch_counts "$pid")
+    stop "$pid"
+    settle
+    echo "$memory $(switches_between "$before" "$after")"
+}
+
+mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+measure() {
+    local label=$1
+    local bare_frame orvek_frame
+    bare_frame=$(first_frame "Bare window" "$bare_exe")
+    orvek_frame=$(first_frame "ORVEK Service" "$product_exe")
+    local bare_private bare_ws bare_switches orvek_private orvek_ws orvek_switches
+    read -r bare_private bare_ws bare_switches < <(idle_figures "$bare_exe" bare_window.exe)
+    read -r orvek_private orvek_ws orvek_switches < <(idle_figures "$product_exe" ORVEK_Service.exe)
+
+    printf '\n%s\n' "$label"
+    printf '%-36s %12s %14s %7s  %s\n' "figure" "bare window" "ORVEK_Service" "ratio" "goal"
+    printf '%-36s %12s %14s %7s  %s\n' "start to first frame, median (ms)" "$bare_frame" \
+        "$orvek_frame" "$(ratio "$orvek_frame" "$bare_frame")" "ratio <= 1.5"
+    printf '%-36s %12s %14s %7s  %s\n' "private bytes after ${idle} s idle (MiB)" \
+        "$(mib "$bare_private")" "$(mib "$orvek_private")" "$(ratio "$orvek_private" "$bare_private")" \
+        "<= bare + 20 MiB ($(mib $((orvek_private - bare_private))) above)"
+    printf '%-36s %12s %14s %7s\n' "working set after ${idle} s idle (MiB)" "$(mib "$bare_ws")" \
+        "$(mib "$orvek_ws")" "$(ratio "$orvek_ws" "$bare_ws")"
+    printf '%-36s %12s %14s %7s  %s\n' "wake-ups in ${watch} s idle" "$bare_switches" \
+        "$orvek_switches" "$(ratio "$orvek_switches" "$bare_switches")" "only the named timers"
+}
+
+measure "Idle machine ($runs starts each; Wine $("$wine_bin" --version))"
+
+# Every core busy, at the programs' own priority, for the whole second run.
+for _ in $(seq "$(nproc)"); do
+    (while :; do :; done) &
+    load+=($!)
+done
+measure "Both cores kept busy"
