@@ -1,6 +1,8 @@
 // Starts a program and prints the milliseconds from its start until the first
-// frame of its top-level window with the given title: the first damage of the
-// window's contents after it is mapped.
+// frame of its top-level window with the given title: the first drawing that
+// covers the middle of the window. Drawing of the frame alone does not count:
+// under Wine the window's border and title bar are drawn into the same X
+// window as soon as it is shown, before the program has drawn anything.
 //
 //   frame_probe TITLE PROGRAM [ARGS...]
 //
@@ -84,16 +86,21 @@ int main(int argc, char* argv[]) {
 
     // Every new top-level window gets a damage monitor at once, so that no
     // drawing can slip in before the probe looks; the title is checked when
-    // the first damage arrives (Qt sets it before mapping).
+    // damage arrives (Qt sets it before mapping).
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == CreateNotify) {
-            XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+            XDamageCreate(display, event.xcreatewindow.window, XDamageReportRawRectangles);
             XSync(display, False);
         } else if (event.type == damageEvent + XDamageNotify) {
             auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&event);
-            if (windowTitle(display, damage->drawable) == wanted) {
+            const int middleX = damage->geometry.width / 2;
+            const int middleY = damage->geometry.height / 2;
+            const bool coversMiddle =
+                damage->area.x <= middleX && middleX < damage->area.x + damage->area.width &&
+                damage->area.y <= middleY && middleY < damage->area.y + damage->area.height;
+            if (coversMiddle && windowTitle(display, damage->drawable) == wanted) {
                 const auto elapsed = std::chrono::steady_clock::now() - start;
                 std::printf("%d %.1f\n", static_cast<int>(pid),
                             std::chrono::duration<double, std::milli>(elapsed).count());
