@@ -116,7 +116,7 @@ protected:
 
 TEST_F(UpdateInstallEndToEndTest, WalksThroughThePhasesToTheInstalledBuild) {
     ASSERT_TRUE(windows_.setControlFile(QStringLiteral("update-helper.json"),
-                                        R"({"phase_ms": 200, "bytes_per_second": 4194304})"));
+                                        R"({"phase_ms": 200, "bytes_per_second": 1048576})"));
     publish({{"version", "1.0.31"},
              {"build", 32},
              {"size_bytes", 2097152},
