@@ -1,5 +1,8 @@
 #pragma once
 
+#include <httplib.h>
+
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -9,10 +12,30 @@
 
 namespace orvek::devserver {
 
-// A reply that an endpoint gives instead of its own, for error demos.
+// A reply that an endpoint gives instead of its own, for error demos and for
+// clients' endurance runs.
 struct PlannedFailure {
+    // What goes wrong on the way. Every fault but `status` answers with the
+    // planned status (usually 200) and a JSON body that it spoils.
+    enum class Fault {
+        status,             // the status, with detail or a plain-text body
+        closeAfterHeaders,  // the headers promise a body; the connection closes
+        closeMidBody,       // half of the body, then the connection closes
+        slowBody,           // the body a byte at a time over `slowFor`
+        invalidJson,        // a body that is not JSON
+        invalidUtf8,        // JSON with bytes that are not UTF-8
+    };
+
     int status = 0;
     std::string detail;  // empty: a plain-text body that is not JSON
+    Fault fault = Fault::status;
+    std::chrono::milliseconds slowFor{30'000};
+
+    // The fault's name in the admin interface; none for an unknown one.
+    static std::optional<Fault> faultNamed(const std::string& name);
+    static std::string nameOf(Fault fault);
+
+    void answer(httplib::Response& response) const;
 };
 
 // Failures planned through the admin interface: an endpoint answers with the

@@ -132,12 +132,7 @@ bool Router::answerPlannedFailure(const std::string& path, httplib::Response& re
     if (!failure) {
         return false;
     }
-    if (failure->detail.empty()) {
-        response.status = failure->status;
-        response.set_content("planned failure", "text/plain");
-    } else {
-        replyDetail(response, failure->status, failure->detail);
-    }
+    failure->answer(response);
     return true;
 }
 

@@ -107,5 +107,51 @@ TEST_F(RobustnessTest, PlannedFailuresLastForTheGivenNumberOfCalls) {
     EXPECT_EQ(successStatus->status, 422);
 }
 
+// Faults on the way for a client's endurance runs: each spoils one reply of
+// the endpoint, on the website as on the request server, and the call after
+// it is answered as usual.
+TEST_F(RobustnessTest, PlannedFaultsSpoilTheReplyOnTheWay) {
+    struct Case {
+        const char* fault;
+        bool complete;  // a whole reply arrives
+        const char* body;
+    };
+    const Case cases[] = {
+        {"close_after_headers", false, ""},
+        {"close_mid_body", false, ""},
+        {"slow_body", true, R"({"detail":"planned failure"})"},
+        {"invalid_json", true, R"({"detail": "planned failure")"},
+        {"invalid_utf8", true, "{\"detail\":\"planned \xff\xfe failure\"}"},
+    };
+    auto site = website();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        adminPost("/admin/fail", {{"path", "/service"}, {"fault", c.fault}, {"slow_ms", 600}});
+        EXPECT_EQ(adminState()["planned_failures"][0]["fault"], c.fault);
+        const auto started = std::chrono::steady_clock::now();
+        const auto spoiled = site->Get("/service");
+        ASSERT_EQ(static_cast<bool>(spoiled), c.complete);
+        if (c.complete) {
+            EXPECT_EQ(spoiled->status, 200);
+            EXPECT_EQ(spoiled->body, c.body);
+        }
+        if (std::string(c.fault) == "slow_body") {
+            EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+        }
+        const auto next = site->Get("/service");
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->status, 200);
+        EXPECT_NE(next->body.find("<html"), std::string::npos);
+    }
+
+    const auto refused = [&](const json& plan) {
+        return admin()->Post("/admin/fail", plan.dump(), "application/json")->status;
+    };
+    EXPECT_EQ(refused({{"path", "/service"}, {"fault", "teapot"}}), 422);
+    EXPECT_EQ(refused({{"path", "/service"}, {"fault", "slow_body"}, {"slow_ms", 0}}), 422);
+    EXPECT_EQ(refused({{"path", "/service"}, {"fault", "invalid_json"}, {"status", 199}}), 422);
+    EXPECT_TRUE(server_->running());
+}
+
 }  // namespace
 }  // namespace orvek::test
