@@ -87,16 +87,17 @@ void AdminApi::planFailure(const httplib::Request& request, httplib::Response& r
     if (!fault) {
         throw HttpError(422, "\"fault\" is not one of the known faults");
     }
-    // A spoiled reply may carry a success status; a plain failure may not.
+    // A spoiled reply keeps the endpoint's own status.
     const bool plain = *fault == PlannedFailure::Fault::status;
-    const std::int64_t status =
-        plain ? fields.requiredInteger("status") : fields.optionalInteger("status", 200);
+    if (!plain && body.contains("status")) {
+        throw HttpError(422, "a spoiled reply keeps the endpoint's status");
+    }
+    const std::int64_t status = plain ? fields.requiredInteger("status") : 0;
     const std::int64_t count = fields.optionalInteger("count", 1);
     const std::string detail = fields.optionalText("detail");
     const std::int64_t slowMs = fields.optionalInteger("slow_ms", 30000);
-    if (status < (plain ? 400 : 200) || status > 599) {
-        throw HttpError(422, plain ? "\"status\" must be from 400 to 599"
-                                   : "\"status\" must be from 200 to 599");
+    if (plain && (status < 400 || status > 599)) {
+        throw HttpError(422, "\"status\" must be from 400 to 599");
     }
     if (count < 0 || count > 1000000) {
         throw HttpError(422, "\"count\" must be from 0 to 1000000");

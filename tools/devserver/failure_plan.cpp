@@ -1,5 +1,6 @@
 #include "failure_plan.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "http_reply.h"
@@ -16,9 +17,6 @@ const std::pair<PlannedFailure::Fault, const char*> kFaultNames[] = {
     {PlannedFailure::Fault::invalidJson, "invalid_json"},
     {PlannedFailure::Fault::invalidUtf8, "invalid_utf8"},
 };
-
-// What the spoiled replies are made of.
-const std::string kJsonBody = R"({"detail":"planned failure"})";
 
 }  // namespace
 
@@ -42,45 +40,65 @@ std::string PlannedFailure::nameOf(Fault fault) {
 
 void PlannedFailure::answer(httplib::Response& response) const {
     response.status = status;
+    if (detail.empty()) {
+        response.set_content("planned failure", "text/plain");
+    } else {
+        replyDetail(response, status, detail);
+    }
+}
+
+void PlannedFailure::spoil(httplib::Response& response) const {
+    std::string body = std::move(response.body);
+    response.body.clear();
+    const std::string type = response.get_header_value("Content-Type");
+    // The provider names the type again.
+    response.headers.erase("Content-Type");
     switch (fault) {
         case Fault::status:
-            if (detail.empty()) {
-                response.set_content("planned failure", "text/plain");
-            } else {
-                replyDetail(response, status, detail);
-            }
             return;
         case Fault::closeAfterHeaders:
         case Fault::closeMidBody: {
-            const std::size_t sent = fault == Fault::closeMidBody ? kJsonBody.size() / 2 : 0;
+            const std::size_t sent = fault == Fault::closeMidBody ? body.size() / 2 : 0;
             // Returning false closes the connection with the body unfinished.
             response.set_content_provider(
-                kJsonBody.size(), "application/json",
-                [sent](std::size_t, std::size_t, httplib::DataSink& sink) {
+                body.size(), type, [body, sent](std::size_t, std::size_t, httplib::DataSink& sink) {
                     if (sent > 0) {
-                        sink.write(kJsonBody.data(), sent);
+                        sink.write(body.data(), sent);
                     }
                     return false;
                 });
             return;
         }
         case Fault::slowBody: {
-            const auto pause = slowFor / static_cast<long>(kJsonBody.size());
+            // In a few pieces, evenly over the time.
+            const std::size_t pieces = std::clamp<std::size_t>(body.size(), 1, 16);
+            const std::size_t piece = (body.size() + pieces - 1) / pieces;
+            const auto pause = slowFor / static_cast<long>(pieces);
             response.set_content_provider(
-                kJsonBody.size(), "application/json",
-                [pause](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                body.size(), type,
+                [body, piece, pause](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                     std::this_thread::sleep_for(pause);
                     // A client that gave up makes the write fail.
-                    return sink.is_writable() && sink.write(kJsonBody.data() + offset, 1);
+                    return sink.is_writable() &&
+                           sink.write(body.data() + offset, std::min(piece, body.size() - offset));
                 });
             return;
         }
         case Fault::invalidJson:
-            response.set_content(R"({"detail": "planned failure")", "application/json");
+            // Cut short: no JSON value ends half-way.
+            response.set_content(body.substr(0, body.size() / 2) + "{", type);
             return;
-        case Fault::invalidUtf8:
-            response.set_content("{\"detail\":\"planned \xff\xfe failure\"}", "application/json");
+        case Fault::invalidUtf8: {
+            // A byte that is never UTF-8, inside the first text value.
+            const std::size_t quote = body.find('"');
+            if (quote == std::string::npos) {
+                body = "[\"\xff\"]";
+            } else {
+                body.insert(quote + 1, "\xff");
+            }
+            response.set_content(body, type);
             return;
+        }
     }
 }
 

@@ -12,18 +12,16 @@
 
 namespace orvek::devserver {
 
-// A reply that an endpoint gives instead of its own, for error demos and for
-// clients' endurance runs.
+// A reply that an endpoint gives instead of its own, for error demos, or its
+// own reply spoiled on the way, for clients' endurance runs.
 struct PlannedFailure {
-    // What goes wrong on the way. Every fault but `status` answers with the
-    // planned status (usually 200) and a JSON body that it spoils.
     enum class Fault {
-        status,             // the status, with detail or a plain-text body
-        closeAfterHeaders,  // the headers promise a body; the connection closes
-        closeMidBody,       // half of the body, then the connection closes
-        slowBody,           // the body a byte at a time over `slowFor`
-        invalidJson,        // a body that is not JSON
-        invalidUtf8,        // JSON with bytes that are not UTF-8
+        status,             // the planned status instead of the reply
+        closeAfterHeaders,  // the reply's headers, then the connection closes
+        closeMidBody,       // half of the reply's body, then the connection closes
+        slowBody,           // the reply's body in pieces over `slowFor`
+        invalidJson,        // the reply's body cut short, so no longer JSON
+        invalidUtf8,        // the reply's body with a byte that is not UTF-8
     };
 
     int status = 0;
@@ -35,11 +33,14 @@ struct PlannedFailure {
     static std::optional<Fault> faultNamed(const std::string& name);
     static std::string nameOf(Fault fault);
 
+    // The reply instead of the endpoint's (the status fault).
     void answer(httplib::Response& response) const;
+    // Spoils the endpoint's own reply (every other fault).
+    void spoil(httplib::Response& response) const;
 };
 
-// Failures planned through the admin interface: an endpoint answers with the
-// planned status for its next N calls, then works again.
+// Failures planned through the admin interface: an endpoint fails in the
+// planned way for its next N calls, then works again.
 class FailurePlan {
 public:
     // Paths that may be given a failure; the routers add theirs.
