@@ -316,6 +316,7 @@ int Harness::kills(int count) {
     int kills = 0;
     int missed = 0;
     int leftoverFiles = 0;
+    int retriedStarts = 0;
     for (int round = 0; kills < count; ++round) {
         const Work work = works[round % std::size(works)];
         const QByteArray before = prepare(work, round / 3);
@@ -346,10 +347,14 @@ int Harness::kills(int count) {
                                                                             : "damaged document";
         leftoverFiles += leftovers();
 
-        Client next(probe());
-        const int exitCode = next.wait(kStartLimitMs);
+        // A start that fails (a session query past its 5 s on a loaded
+        // machine) is tried again, as "Повторить" does; only one that keeps
+        // failing is a loss.
+        Client next(probe({"--retries", "2"}));
+        const int exitCode = next.wait(kStartLimitMs * 3);
         next.waitForGroup();
         const std::vector<std::string> printed = next.output();
+        retriedStarts += printed.size() == 2 && printed[1] != "loads 1";
         const std::optional<Json> stored = usableDocument(fileBytes(document_));
         const std::string loaded = printed.empty() ? std::string() : printed.front();
         std::string loss;
@@ -381,6 +386,8 @@ int Harness::kills(int count) {
         std::printf("  %5d  %s\n", times, kind.c_str());
     }
     std::printf("staging or backup files left by killed runs: %d\n", leftoverFiles);
+    std::printf("next starts that failed at first and loaded when tried again: %d\n",
+                retriedStarts);
     int lost = 0;
     for (const auto& [loss, times] : losses) {
         std::printf("loss: %5d  %s\n", times, loss.c_str());
@@ -428,6 +435,8 @@ int Harness::race(int rounds) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // Its lines show as they come when written to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList arguments = QCoreApplication::arguments();
     const QString mode = arguments.value(1);
     const int count = arguments.value(2).toInt();
