@@ -411,7 +411,7 @@ void Soak::loadHistory() {
     if (!QTest::qWaitFor([&] { return progress == nullptr || !progress->isVisible(); }, 60000)) {
         ++historyStuck_;
     }
-    historyShown_ += shown("historyCard").isEmpty() ? 0 : 1;
+    historyShown_ += QTest::qWaitFor([&] { return !shown("historyCard").isEmpty(); }, 2000) ? 1 : 0;
 }
 
 bool Soak::endChecks() {
@@ -423,22 +423,35 @@ bool Soak::endChecks() {
 
     // The polls: a message queued now is shown, and version checks keep coming.
     const qsizetype logMark = serverLog().size();
+    QElapsedTimer pushWait;
+    pushWait.start();
     // The body may be cut to the bar's width; the title is not.
     const Json message{{"title", "Проверка"}, {"body", "Сообщение в конце прогона"}};
     const auto queued = admin()->Post("/admin/push", message.dump(), "application/json");
-    check(queued && queued->status == 200 &&
+    check(queued && queued->status == 201 &&
               QTest::qWaitFor(
                   [&] {
-                      auto* text = window_->findChild<QLabel*>(QStringLiteral("pushMessageText"));
-                      return text != nullptr && text->isVisible() &&
-                             text->text().startsWith(QStringLiteral("Проверка"));
+                      for (QWidget* text : shown("pushMessageText")) {
+                          if (qobject_cast<QLabel*>(text)->text().startsWith(
+                                  QStringLiteral("Проверка"))) {
+                              return true;
+                          }
+                      }
+                      return false;
                   },
-                  kPushPollMs * 3 + 12000),
+                  // A poll may take the registration's 15 s and its own 10 s.
+                  60000),
           "the push poll runs: a message queued at the end is shown");
     QTest::qWait(kUpdatePollMs * 2 + 500);
     const QByteArray lately = serverLog().mid(logMark);
+    for (const QByteArray& line : lately.split('\n')) {
+        if (line.contains("/api/push/") || line.contains("/api/app/register")) {
+            std::printf("  server: %s\n", line.constData());
+        }
+    }
+
     std::printf("in the last %d s the server saw %lld push polls and %lld version checks\n",
-                (kPushPollMs * 3 + 12000 + kUpdatePollMs * 2) / 1000,
+                static_cast<int>(pushWait.elapsed() / 1000),
                 static_cast<long long>(lately.count("/api/push/messages")),
                 static_cast<long long>(lately.count("/api/app/version/windows_client")));
     check(lately.count("/api/app/version/windows_client") >= 2,
@@ -474,8 +487,21 @@ bool Soak::endChecks() {
           "every number the request page showed is one the server took");
 
     // Nothing left over.
-    std::set<qint64> left = children();
-    left.erase(server_->pid());
+    // A tool that has just ended may not be reaped yet.
+    std::set<qint64> left;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            left = children();
+            left.erase(server_->pid());
+            return left.empty();
+        },
+        5000));
+    for (const qint64 pid : left) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        command.open(QIODevice::ReadOnly);
+        std::printf("  child %lld: %s\n", static_cast<long long>(pid),
+                    command.readAll().replace('\0', ' ').constData());
+    }
     check(left.empty(), "no child process left but the server");
     bool standInLeft = false;
     for (const auto& call : windows_.calls()) {
