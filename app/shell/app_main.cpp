@@ -32,7 +32,8 @@ extern "C" Q_DECL_EXPORT void orvek_app_main(orvek::engine::AppContext* context)
         app->setScreen(new orvek::ClientShell(
             services->shellServices([context](std::function<void()> callback) {
                 context->addPostFrameCallback(std::move(callback));
-            })));
+            }),
+            orvek::buildTimings()));
         auto* layout = container->layout();
         if (layout == nullptr) {
             layout = new QVBoxLayout(container);

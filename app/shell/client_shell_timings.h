@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "environment.h"
 #include "in_app_update.h"
 
 namespace orvek {
@@ -14,5 +15,17 @@ struct ClientShellTimings {
     std::chrono::milliseconds pushMessageShownFor = std::chrono::seconds(10);
     UpdateControllerTimings updateController;
 };
+
+// The timings this build runs with: the product's values, or in a
+// development build the shorter polls its environment asks for.
+ClientShellTimings buildTimings();
+
+#if defined(ORVEK_DEVELOPMENT) && ORVEK_DEVELOPMENT
+// Development builds only, for endurance runs against a development server:
+// ORVEK_DEV_PUSH_POLL_MS and ORVEK_DEV_UPDATE_POLL_MS, when they are whole
+// numbers of milliseconds from 100 up to the product's interval, replace the
+// push and the update poll intervals. A release build has no such function.
+ClientShellTimings withDevelopmentPolls(ClientShellTimings timings, const Environment& environment);
+#endif
 
 }  // namespace orvek

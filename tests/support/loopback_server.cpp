@@ -65,14 +65,29 @@ void LoopbackServer::record(Request request) {
 
 bool LoopbackServer::start() {
     port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) {
-        return false;
-    }
+    return port_ > 0 && listen();
+}
+
+bool LoopbackServer::listen() {
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     for (int i = 0; i < 500 && !server_.is_running(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return server_.is_running();
+}
+
+bool LoopbackServer::setRefusing(bool refusing) {
+    if (refusing != server_.is_running()) {
+        return true;
+    }
+    if (refusing) {
+        server_.stop();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return true;
+    }
+    return server_.bind_to_port("127.0.0.1", port_) && listen();
 }
 
 QString LoopbackServer::origin() const {

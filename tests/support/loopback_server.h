@@ -39,6 +39,9 @@ public:
     bool start();
     // "http://127.0.0.1:PORT"
     QString origin() const;
+    // Stops listening, so that connections are refused, or listens again on
+    // the same port; false when that fails. Either may be asked twice.
+    bool setRefusing(bool refusing);
 
     std::vector<Request> requests() const;
 
@@ -49,6 +52,7 @@ public:
     static QString refusingOrigin();
 
 private:
+    bool listen();
     void record(Request request);
 
     httplib::Server server_;

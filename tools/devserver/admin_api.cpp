@@ -81,16 +81,33 @@ void AdminApi::planFailure(const httplib::Request& request, httplib::Response& r
     const nlohmann::json body = parseJsonObject(request.body);
     const JsonFields fields(body);
     const std::string path = fields.requiredText("path");
-    const std::int64_t status = fields.requiredInteger("status");
+    const std::string faultName = fields.optionalText("fault");
+    const std::optional<PlannedFailure::Fault> fault =
+        PlannedFailure::faultNamed(faultName.empty() ? "status" : faultName);
+    if (!fault) {
+        throw HttpError(422, "\"fault\" is not one of the known faults");
+    }
+    // A spoiled reply keeps the endpoint's own status.
+    const bool plain = *fault == PlannedFailure::Fault::status;
+    if (!plain && body.contains("status")) {
+        throw HttpError(422, "a spoiled reply keeps the endpoint's status");
+    }
+    const std::int64_t status = plain ? fields.requiredInteger("status") : 0;
     const std::int64_t count = fields.optionalInteger("count", 1);
     const std::string detail = fields.optionalText("detail");
-    if (status < 400 || status > 599) {
+    const std::int64_t slowMs = fields.optionalInteger("slow_ms", 30000);
+    if (plain && (status < 400 || status > 599)) {
         throw HttpError(422, "\"status\" must be from 400 to 599");
     }
     if (count < 0 || count > 1000000) {
         throw HttpError(422, "\"count\" must be from 0 to 1000000");
     }
-    if (!failures_.plan(path, {static_cast<int>(status), detail}, static_cast<int>(count))) {
+    if (slowMs < 1 || slowMs > 600000) {
+        throw HttpError(422, "\"slow_ms\" must be from 1 to 600000");
+    }
+    const PlannedFailure failure{static_cast<int>(status), detail, *fault,
+                                 std::chrono::milliseconds(slowMs)};
+    if (!failures_.plan(path, failure, static_cast<int>(count))) {
         throw HttpError(422, "no endpoint has the path " + path);
     }
     replyJson(response, 200, {{"path", path}, {"status", status}, {"remaining", count}});

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <httplib.h>
+
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -9,14 +12,35 @@
 
 namespace orvek::devserver {
 
-// A reply that an endpoint gives instead of its own, for error demos.
+// A reply that an endpoint gives instead of its own, for error demos, or its
+// own reply spoiled on the way, for clients' endurance runs.
 struct PlannedFailure {
+    enum class Fault {
+        status,             // the planned status instead of the reply
+        closeAfterHeaders,  // the reply's headers, then the connection closes
+        closeMidBody,       // half of the reply's body, then the connection closes
+        slowBody,           // the reply's body in pieces over `slowFor`
+        invalidJson,        // the reply's body cut short, so no longer JSON
+        invalidUtf8,        // the reply's body with a byte that is not UTF-8
+    };
+
     int status = 0;
     std::string detail;  // empty: a plain-text body that is not JSON
+    Fault fault = Fault::status;
+    std::chrono::milliseconds slowFor{30'000};
+
+    // The fault's name in the admin interface; none for an unknown one.
+    static std::optional<Fault> faultNamed(const std::string& name);
+    static std::string nameOf(Fault fault);
+
+    // The reply instead of the endpoint's (the status fault).
+    void answer(httplib::Response& response) const;
+    // Spoils the endpoint's own reply (every other fault).
+    void spoil(httplib::Response& response) const;
 };
 
-// Failures planned through the admin interface: an endpoint answers with the
-// planned status for its next N calls, then works again.
+// Failures planned through the admin interface: an endpoint fails in the
+// planned way for its next N calls, then works again.
 class FailurePlan {
 public:
     // Paths that may be given a failure; the routers add theirs.

@@ -110,7 +110,9 @@ void Router::postStreamed(const std::string& path, StreamedHandler handler) {
                 reader(discard);
             }
         };
-        if (answerPlannedFailure(path, response)) {
+        const std::optional<PlannedFailure> failure = plannedFailure(path);
+        if (failure && failure->fault == PlannedFailure::Fault::status) {
+            failure->answer(response);
             drain();
             return;
         }
@@ -121,30 +123,27 @@ void Router::postStreamed(const std::string& path, StreamedHandler handler) {
             replyDetail(response, error.status(), error.what());
         }
         drain();
+        spoil(failure, response);
     });
 }
 
-bool Router::answerPlannedFailure(const std::string& path, httplib::Response& response) {
-    if (failures_ == nullptr) {
-        return false;
+std::optional<PlannedFailure> Router::plannedFailure(const std::string& path) {
+    return failures_ != nullptr ? failures_->take(path) : std::nullopt;
+}
+
+void Router::spoil(const std::optional<PlannedFailure>& failure, httplib::Response& response) {
+    // An error reply is left as it is: its body is completed elsewhere.
+    if (failure && response.status < 400) {
+        failure->spoil(response);
     }
-    const auto failure = failures_->take(path);
-    if (!failure) {
-        return false;
-    }
-    if (failure->detail.empty()) {
-        response.status = failure->status;
-        response.set_content("planned failure", "text/plain");
-    } else {
-        replyDetail(response, failure->status, failure->detail);
-    }
-    return true;
 }
 
 Router::Handler Router::guarded(const std::string& path, Handler handler) {
     return [this, path, handler = std::move(handler)](const httplib::Request& request,
                                                       httplib::Response& response) {
-        if (answerPlannedFailure(path, response)) {
+        const std::optional<PlannedFailure> failure = plannedFailure(path);
+        if (failure && failure->fault == PlannedFailure::Fault::status) {
+            failure->answer(response);
             return;
         }
         try {
@@ -152,6 +151,7 @@ Router::Handler Router::guarded(const std::string& path, Handler handler) {
         } catch (const HttpError& error) {
             replyDetail(response, error.status(), error.what());
         }
+        spoil(failure, response);
     };
 }
 

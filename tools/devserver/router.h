@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -39,8 +40,9 @@ public:
 
 private:
     Handler guarded(const std::string& path, Handler handler);
-    // A planned failure's answer, if one is due.
-    bool answerPlannedFailure(const std::string& path, httplib::Response& response);
+    // The failure planned for this call of the path, if one is due.
+    std::optional<PlannedFailure> plannedFailure(const std::string& path);
+    static void spoil(const std::optional<PlannedFailure>& failure, httplib::Response& response);
     void remember(const std::string& path, const std::string& method);
     httplib::Server::HandlerResponse completeError(const httplib::Request& request,
                                                    httplib::Response& response) const;

@@ -1,9 +1,17 @@
 // A second client process for tests: loads the protected identity once, as
 // the client's start does, prints the device identifier and exits with 0, or
 // exits with 1 when the load fails.
+//
+//   orvek_identity_load_probe [--retries N]
+//
+// With --retries, a failed load is tried again up to N times, 50 ms apart,
+// as a customer pressing "Повторить" would; a second line then says how many
+// loads it took ("loads K").
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 #include <QCoreApplication>
+#include <QTimer>
 #include <cstdio>
 
 #include "file_preference_store.h"
@@ -14,13 +22,24 @@
 
 namespace {
 
-QCoro::Task<int> loadOnce(orvek::LocalIdentity& identity) {
-    try {
-        const QString deviceId = co_await identity.deviceId();
-        std::printf("%s\n", deviceId.toUtf8().constData());
-        co_return 0;
-    } catch (...) {
-        co_return 1;
+QCoro::Task<int> load(orvek::LocalIdentity& identity, int retries) {
+    for (int loads = 1;; ++loads) {
+        try {
+            const QString deviceId = co_await identity.deviceId();
+            std::printf("%s\n", deviceId.toUtf8().constData());
+            if (retries > 0) {
+                std::printf("loads %d\n", loads);
+            }
+            co_return 0;
+        } catch (...) {
+            if (loads > retries) {
+                co_return 1;
+            }
+        }
+        identity.retrySecureIdentity();
+        QTimer pause;
+        pause.start(50);
+        co_await pause;
     }
 }
 
@@ -28,12 +47,15 @@ QCoro::Task<int> loadOnce(orvek::LocalIdentity& identity) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype retriesAt = arguments.indexOf(QStringLiteral("--retries"));
+    const int retries = retriesAt > 0 ? arguments.value(retriesAt + 1).toInt() : 0;
     orvek::QtEnvironment environment;
     orvek::QtProcessLauncher launcher;
     orvek::FilePreferenceStore preferences(orvek::FilePreferenceStore::userFilePath(environment));
     orvek::TaskScope tasks;
     orvek::LocalIdentity identity({launcher, environment, preferences, tasks});
-    const int result = QCoro::waitFor(loadOnce(identity));
+    const int result = QCoro::waitFor(load(identity, retries));
     tasks.close(QDeadlineTimer(5000));
     return result;
 }

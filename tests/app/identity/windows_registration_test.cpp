@@ -1,6 +1,9 @@
 #include "windows_registration.h"
 
 #include <atomic>
+#include <mutex>
+
+#include "network_faults.h"
 
 #include "run_task.h"
 #include "service_fixture.h"
@@ -147,6 +150,42 @@ TEST_F(WindowsRegistrationTest, TimeOutAndNoServerHaveTheirOwnTexts) {
     settings.requestOrigin = test::LoopbackServer::refusingOrigin();
     ServiceBackend refused(http_, identity_, settings);
     EXPECT_EQ(failureOf(refused), kUnreachable);
+}
+
+// Each network fault ends in its own text, and the next try confirms.
+TEST_F(WindowsRegistrationTest, NetworkFaultsHaveTheirTextsAndTheNextTryConfirms) {
+    const std::string confirmed = R"({"ok": true})";
+    std::mutex mutex;
+    std::optional<test::NetworkFault> fault;
+    server_.on("POST", "/api/app/register",
+               [&](const httplib::Request&, httplib::Response& response) {
+                   const std::lock_guard lock(mutex);
+                   if (fault) {
+                       test::answerWithFault(response, *fault, confirmed, 6s);
+                   } else {
+                       response.set_content(confirmed, "application/json");
+                   }
+               });
+    // Time enough for 32 MiB under the sanitizers.
+    ServiceEndpoints endpoints;
+    endpoints.registerApp.timeLimit = 5s;
+    startServer(endpoints);
+    for (const auto& [kind, name] : test::kNetworkFaults) {
+        SCOPED_TRACE(name);
+        {
+            const std::lock_guard lock(mutex);
+            fault = kind;
+        }
+        ASSERT_TRUE(server_.setRefusing(kind == test::NetworkFault::refused));
+        EXPECT_EQ(failureOf(backend()),
+                  kind == test::NetworkFault::slowBody ? kTimedOut : kUnreachable);
+        {
+            const std::lock_guard lock(mutex);
+            fault.reset();
+        }
+        ASSERT_TRUE(server_.setRefusing(false));
+        EXPECT_EQ(failureOf(backend()), "confirmed");
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app_client_registration.h"
 #include "computer_info_dialog.h"
+#include "network_faults.h"
 #include "orvek_primary_button.h"
 #include "program_folder_environment.h"
 #include "qt_tcp_probe.h"
@@ -53,7 +54,8 @@ nlohmann::json completeSetup() {
 struct ReadyReply {
     int status = 200;
     std::string body = R"({"registered": true})";
-    bool hold = false;  // answer only when the server goes
+    bool hold = false;                                       // answer only when the server goes
+    std::optional<test::NetworkFault> fault = std::nullopt;  // spoils it on the way
 };
 
 // The page as the shell makes it, on the real services: the stand-in tree
@@ -73,12 +75,20 @@ protected:
                        if (reply.hold) {
                            released_.wait_for(lock, 20s, [this] { return released_flag_; });
                        }
+                       if (reply.fault) {
+                           test::answerWithFault(response, *reply.fault, reply.body, 1s);
+                           return;
+                       }
                        response.status = reply.status;
                        response.set_content(reply.body, "application/json");
                    });
         server_.on("POST", "/api/support/request",
                    [this](const httplib::Request&, httplib::Response& response) {
                        const std::lock_guard lock(mutex_);
+                       if (supportFault_) {
+                           test::answerWithFault(response, *supportFault_, supportBody_, 1s);
+                           return;
+                       }
                        response.status = supportStatus_;
                        response.set_content(supportBody_, "application/json");
                    });
@@ -208,6 +218,7 @@ protected:
     bool released_flag_ = false;
     ReadyReply ready_;
     int supportStatus_ = 201;
+    std::optional<test::NetworkFault> supportFault_;
     std::string supportBody_ = R"({"ok": true, "session_id": 7, "is_existing": false})";
 };
 
@@ -524,6 +535,50 @@ TEST_F(RemoteSupportScreenTest, TheControlsThroughAccessibility) {
     EXPECT_TRUE(dialog->isModal() || dialog->windowModality() != Qt::NonModal);
     dialog->reject();
     ASSERT_TRUE(settle());
+}
+
+// Network faults, a table for each of the page's own calls. Refused, the
+// registration before them says so; otherwise a spoiled ID check counts as
+// no answer until the wait ends, and a spoiled request as the service being
+// unavailable. The request's limit ends with the reply's headers, so its
+// slow body is waited for. The next try gets a connection number.
+TEST_F(RemoteSupportScreenTest, NetworkFaultsOfTheIdCheckAndTheRequest) {
+    const QString unreachable = QStringLiteral(
+        "Не удалось связаться с сервером регистрации ORVEK. Проверьте интернет и повторите "
+        "попытку.");
+    const QString noCheck = QStringLiteral(
+        "RustDesk установлен, но сервер проверки ORVEK не отвечает. Проверьте интернет и "
+        "повторите попытку. Переустановка модуля для этой сетевой ошибки не требуется.");
+    const QString unavailable = QStringLiteral("Сервис удалённой помощи временно недоступен.");
+    const QString connected = QStringLiteral(
+        "Запрос отправлен. Оставьте окно удалённой помощи открытым. Номер подключения: 7.");
+    makeReady();
+    open();
+    for (const bool idCheck : {true, false}) {
+        for (const auto& [fault, name] : test::kNetworkFaults) {
+            SCOPED_TRACE(std::string(idCheck ? "ID check, " : "request, ") + name);
+            if (idCheck) {
+                answerReady({.fault = fault});
+            } else {
+                const std::lock_guard lock(mutex_);
+                supportFault_ = fault;
+            }
+            ASSERT_TRUE(server_.setRefusing(fault == test::NetworkFault::refused));
+            const QString expected = fault == test::NetworkFault::refused ? unreachable
+                                     : fault == test::NetworkFault::slowBody && !idCheck ? connected
+                                     : idCheck                                           ? noCheck
+                                               : unavailable;
+            EXPECT_EQ(run(), expected);
+
+            ASSERT_TRUE(server_.setRefusing(false));
+            answerReady({});
+            {
+                const std::lock_guard lock(mutex_);
+                supportFault_.reset();
+            }
+            EXPECT_EQ(run(), connected);
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "accessible_ui.h"
 #include "app_client_registration.h"
 #include "markup_probe.h"
+#include "network_faults.h"
 #include "run_task.h"
 #include "service_fixture.h"
 #include "status_box.h"
@@ -35,6 +36,8 @@ struct Reply {
     std::string body = "[]";
     // Answers only once the test opens this gate (0: at once).
     int gate = 0;
+    // Spoils the reply on the way.
+    std::optional<test::NetworkFault> fault = std::nullopt;
 };
 
 // The page as the shell makes it, on the real registration and backend,
@@ -58,6 +61,10 @@ protected:
                            opened_.wait_for(lock, 20s, [&] {
                                return allOpen_ || openGates_.contains(reply.gate);
                            });
+                       }
+                       if (reply.fault) {
+                           test::answerWithFault(response, *reply.fault, reply.body, 3s);
+                           return;
                        }
                        response.status = reply.status;
                        response.set_content(reply.body, "application/json");
@@ -344,6 +351,33 @@ TEST_F(HistoryScreenTest, ASupersededLoadIsDropped) {
         ASSERT_TRUE(settle());
         EXPECT_EQ(cardNumbers(), QStringList());
         EXPECT_EQ(error(), kUnavailable);
+    }
+}
+
+// A fault on the network keeps the list with the failure's message, and the
+// next refresh works. Refused, the registration before the load says so.
+TEST_F(HistoryScreenTest, NetworkFaultsKeepTheListAndTheNextRefreshWorks) {
+    const QString unreachable = QStringLiteral(
+        "Не удалось связаться с сервером регистрации ORVEK. Проверьте интернет и повторите "
+        "попытку.");
+    reply({200, R"([{"request_id": 1}])"});
+    open();
+    ASSERT_TRUE(settle());
+    for (const auto& [fault, name] : test::kNetworkFaults) {
+        SCOPED_TRACE(name);
+        reply({200, R"([{"request_id": 1}, {"request_id": 7}])", 0, fault});
+        ASSERT_TRUE(server_.setRefusing(fault == test::NetworkFault::refused));
+        clickRefresh();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(error(), fault == test::NetworkFault::refused ? unreachable : kLoadFailed);
+        EXPECT_EQ(cardNumbers(), QStringList{"№1"});
+
+        ASSERT_TRUE(server_.setRefusing(false));
+        reply({200, R"([{"request_id": 1}])"});
+        clickRefresh();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(error(), QString());
+        EXPECT_EQ(cardNumbers(), QStringList{"№1"});
     }
 }
 

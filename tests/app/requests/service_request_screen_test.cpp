@@ -11,6 +11,7 @@
 
 #include "app_client_registration.h"
 #include "customer_typing.h"
+#include "network_faults.h"
 #include "orvek_input.h"
 #include "orvek_outline_button.h"
 #include "orvek_primary_button.h"
@@ -53,6 +54,8 @@ struct Reply {
     std::string body = "{}";
     // Answers only when the server goes.
     bool held = false;
+    // Spoils the reply on the way.
+    std::optional<test::NetworkFault> fault = std::nullopt;
 };
 
 // The page as the shell makes it, on the real registration, backend, HTTP
@@ -91,6 +94,10 @@ protected:
                        }
                        if (now.held) {
                            hold(request, response);
+                           return;
+                       }
+                       if (now.fault) {
+                           test::answerWithFault(response, *now.fault, now.body, 3s);
                            return;
                        }
                        response.status = now.status;
@@ -606,6 +613,42 @@ TEST_F(ServiceRequestScreenTest, EveryControlIsFoundAndUsedByItsAccessibleName) 
     ASSERT_NE(place->editableTextInterface(), nullptr);
     place->editableTextInterface()->insertText(0, QStringLiteral("каб. 5"));
     EXPECT_EQ(text("requestPlace"), QStringLiteral("каб. 5"));
+}
+
+// A reply spoiled on the network keeps the form with the page's message and
+// the next submission goes through. Refused, the registration before it says
+// so. The time limit ends with the reply's headers, so a slow body is
+// waited for.
+TEST_F(ServiceRequestScreenTest, NetworkFaultsKeepTheFormAndTheNextSubmissionWorks) {
+    const QString unreachable = QStringLiteral(
+        "Не удалось связаться с сервером регистрации ORVEK. Проверьте интернет и повторите "
+        "попытку.");
+    const QString sentOne = QStringLiteral("Заявка отправлена. Номер: 31.");
+    open();
+    for (const auto& [fault, name] : test::kNetworkFaults) {
+        SCOPED_TRACE(name);
+        fill();
+        attach({makeFile(QString::fromLatin1(name) + "/photo.jpg", "jpeg")});
+        set(requestReply_, {201, R"({"request_id": 30})", false, fault});
+        ASSERT_TRUE(server_.setRefusing(fault == test::NetworkFault::refused));
+        click("requestSubmit");
+        ASSERT_TRUE(settle());
+        if (fault == test::NetworkFault::slowBody) {
+            EXPECT_EQ(status(), QStringLiteral("Заявка отправлена. Номер: 30."));
+            continue;
+        }
+        EXPECT_EQ(status(), fault == test::NetworkFault::refused ? unreachable : kUnavailable);
+        EXPECT_FALSE(statusIsSuccess());
+        EXPECT_EQ(text("requestProblem"), QStringLiteral("Не печатает принтер"));
+        EXPECT_EQ(chips(), QStringList{"photo.jpg"});
+
+        ASSERT_TRUE(server_.setRefusing(false));
+        set(requestReply_, {201, R"({"request_id": 31})"});
+        click("requestSubmit");
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(status(), sentOne);
+        EXPECT_EQ(chips(), QStringList());
+    }
 }
 
 }  // namespace

@@ -27,9 +27,11 @@
 #include "orvek_input.h"
 #include "orvek_primary_button.h"
 #include "profile_storage.h"
+#include "qt_environment.h"
 #include "queued_messenger.h"
 #include "recording_url_opener.h"
 #include "run_task.h"
+#include "scoped_variable.h"
 #include "stand_in_windows.h"
 #include "status_box.h"
 #include "task_scope.h"
@@ -726,6 +728,36 @@ TEST_F(ClientShellTest, TheHistoryPageFollowsTheShellsProfile) {
     EXPECT_EQ(historyTargets().back(), "/api/requests/history?phone=%2B77017654321");
     EXPECT_TRUE(waitFor([&] { return tasks_->running() == 0; }));
 }
+
+// Only a development build can take shorter polls from its environment, and
+// never longer ones than the product's.
+#if ORVEK_DEVELOPMENT
+TEST(DevelopmentPolls, WholeMillisecondsUpToTheProductsIntervalShortenThePolls) {
+    using std::chrono::milliseconds;
+    const ClientShellTimings product;
+    const struct {
+        std::optional<QByteArray> push, update;
+        milliseconds expectedPush, expectedUpdate;
+    } cases[] = {
+        {std::nullopt, std::nullopt, product.pushPollInterval, product.updatePollInterval},
+        {"2000", " 5000 ", milliseconds(2000), milliseconds(5000)},
+        {"100", "1800000", milliseconds(100), milliseconds(1'800'000)},
+        {"99", "1800001", product.pushPollInterval, product.updatePollInterval},
+        {"-5", "", product.pushPollInterval, product.updatePollInterval},
+        {"2s", "1e4", product.pushPollInterval, product.updatePollInterval},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.push.value_or("unset").constData());
+        const test::ScopedVariable push("ORVEK_DEV_PUSH_POLL_MS", c.push);
+        const test::ScopedVariable update("ORVEK_DEV_UPDATE_POLL_MS", c.update);
+        const ClientShellTimings timings = withDevelopmentPolls(product, QtEnvironment());
+        EXPECT_EQ(timings.pushPollInterval, c.expectedPush);
+        EXPECT_EQ(timings.updatePollInterval, c.expectedUpdate);
+        EXPECT_EQ(timings.pushMessageShownFor, product.pushMessageShownFor);
+        EXPECT_EQ(buildTimings().pushPollInterval, c.expectedPush) << "what the program runs with";
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace orvek

@@ -21,6 +21,7 @@
 #include "json_decode.h"
 #include "loopback_server.h"
 #include "method_channel.h"
+#include "network_faults.h"
 #include "push_message_bar.h"
 #include "queued_messenger.h"
 #include "recording_url_opener.h"
@@ -107,6 +108,13 @@ protected:
     void answerPoll(const httplib::Request& request, httplib::Response& response) {
         std::unique_lock lock(mutex_);
         released_.wait(lock, [this] { return !holdPolls_; });
+        if (spoilNext_) {
+            const test::NetworkFault fault = *spoilNext_;
+            spoilNext_.reset();
+            // Longer than the poll's own limit of 10 s.
+            test::answerWithFault(response, fault, spoiledReply_, 11s);
+            return;
+        }
         if (rawReply_) {
             response.status = rawReply_->first;
             response.set_content(rawReply_->second, "application/json");
@@ -134,6 +142,18 @@ protected:
     void answerEveryPoll(int status, std::string body) {
         std::lock_guard lock(mutex_);
         rawReply_.emplace(status, std::move(body));
+    }
+
+    // The next poll gets this reply, spoiled on the way.
+    void spoilNextPoll(test::NetworkFault fault, std::string reply) {
+        std::lock_guard lock(mutex_);
+        spoilNext_ = fault;
+        spoiledReply_ = std::move(reply);
+    }
+
+    bool nextPollSpoiled() {
+        std::lock_guard lock(mutex_);
+        return spoilNext_.has_value();
     }
 
     void holdPolls() {
@@ -238,6 +258,8 @@ protected:
     bool holdPolls_ = false;
     std::vector<ServerMessage> messages_;
     std::optional<std::pair<int, std::string>> rawReply_;
+    std::optional<test::NetworkFault> spoilNext_;
+    std::string spoiledReply_;
     std::unique_ptr<engine::QueuedMessenger> hostEnd_;
     std::unique_ptr<engine::QueuedMessenger> appEnd_;
     std::unique_ptr<engine::MethodChannel> host_;
@@ -490,6 +512,31 @@ TEST(PushMessageReplyTest, ReadsIdsAsTheirTextFormAndKeepsAtMostAHundred) {
     const auto capped = pushMessagesFromReply({{"messages", many}});
     ASSERT_EQ(capped->size(), 100u);
     EXPECT_EQ(capped->back().id, 100);
+}
+
+// A poll spoiled on the network shows nothing and ends silently; the next
+// one fetches what is waiting. Refused, nothing reaches the server at all.
+TEST_F(PushMessagesTest, ANetworkFaultEndsThePollSilentlyAndTheNextOneWorks) {
+    startWorking();
+    ASSERT_TRUE(waitFor([&] { return storedLastId() == 10; }));
+    qint64 id = 10;
+    for (const auto& [fault, name] : test::kNetworkFaults) {
+        SCOPED_TRACE(name);
+        const int raised = windowRaised_;
+        const nlohmann::json spoiled{{"messages", {{{"id", id + 1}, {"title", "Испорчено"}}}}};
+        if (fault == test::NetworkFault::refused) {
+            ASSERT_TRUE(server_.setRefusing(true));
+            QTest::qWait(static_cast<int>(kPollInterval.count()) * 4);
+            ASSERT_TRUE(server_.setRefusing(false));
+        } else {
+            spoilNextPoll(fault, spoiled.dump());
+            ASSERT_TRUE(waitFor([&] { return !nextPollSpoiled(); }, 20000));
+        }
+        queueOnServer({{id + 2, "Следующее", name, ""}});
+        ASSERT_TRUE(waitFor([&] { return storedLastId() == id + 2; }, 20000));
+        EXPECT_EQ(windowRaised_, raised + 1) << "only the next message is shown";
+        id += 2;
+    }
 }
 
 }  // namespace

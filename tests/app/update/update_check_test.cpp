@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <memory>
 
+#include "network_faults.h"
 #include "run_task.h"
 #include "service_fixture.h"
 
@@ -182,6 +183,10 @@ protected:
         ServiceFixture::SetUp();
         server_.on("GET", "/api/app/version/windows_client",
                    [this](const httplib::Request&, httplib::Response& response) {
+                       if (fault_) {
+                           test::answerWithFault(response, *fault_, body_, std::chrono::seconds(5));
+                           return;
+                       }
                        response.status = status_;
                        response.set_content(body_, "application/json");
                    });
@@ -219,6 +224,7 @@ protected:
     QString installer_;
     int status_ = 200;
     std::string body_;
+    std::optional<test::NetworkFault> fault_;
 };
 
 TEST_F(UpdateCheckTest, SignedReleaseBecomesTheRequiredUpdate) {
@@ -336,6 +342,28 @@ TEST_F(UpdateCheckTest, NoNewerBuildOrNoUsableReply) {
     EXPECT_EQ(rejected.kind, Kind::failed);
     EXPECT_EQ(rejected.manualText(), failed);
     EXPECT_EQ(powerShellRuns(), 0);
+}
+
+// A signed release spoiled on the network is a failed check that starts no
+// PowerShell; the next check finds it.
+TEST_F(UpdateCheckTest, NetworkFaultsFailTheCheckAndTheNextOneWorks) {
+    const Json reply = signedReply(releaseKey_);
+    for (const auto& [fault, name] : test::kNetworkFaults) {
+        SCOPED_TRACE(name);
+        fault_ = fault;
+        ASSERT_TRUE(server_.setRefusing(fault == test::NetworkFault::refused));
+        const int runsBefore = powerShellRuns();
+        const UpdateCheckOutcome spoiled = check(reply);
+        EXPECT_EQ(spoiled.kind, Kind::failed);
+        EXPECT_EQ(
+            spoiled.manualText(),
+            QStringLiteral("Не удалось проверить обновление. Проверьте интернет и повторите."));
+        EXPECT_EQ(powerShellRuns(), runsBefore);
+
+        fault_.reset();
+        ASSERT_TRUE(server_.setRefusing(false));
+        EXPECT_EQ(check(reply).kind, Kind::requiredUpdate);
+    }
 }
 
 }  // namespace

@@ -180,5 +180,36 @@ TEST_F(UpdateInstallEndToEndTest, NoSuchReleaseOnTheServer) {
               UpdateProgress::of(UpdatePhase::failed, QStringLiteral("no_update")));
 }
 
+// The installer spoiled on its way to the update helper: the update fails
+// with the download's message, and the next "Обновить" installs it.
+TEST_F(UpdateInstallEndToEndTest, ADownloadSpoiledOnTheWayFailsAndTheNextOneInstalls) {
+    ASSERT_TRUE(
+        windows_.setControlFile(QStringLiteral("update-helper.json"), R"({"phase_ms": 50})"));
+    publish({{"version", "1.0.31"},
+             {"build", 32},
+             {"size_bytes", 1048576},
+             {"automatic_update", true},
+             {"required", true}});
+    httplib::Client admin("127.0.0.1", server_.adminPort());
+    const nlohmann::json faults[] = {
+        {{"fault", "close_after_headers"}},
+        {{"fault", "close_mid_body"}},
+        {{"fault", "status"}, {"status", 503}},
+    };
+    for (nlohmann::json plan : faults) {
+        SCOPED_TRACE(plan.dump());
+        plan["path"] = "/downloads/ORVEK_Service_Setup.exe";
+        const auto planned = admin.Post("/admin/fail", plan.dump(), "application/json");
+        ASSERT_TRUE(planned && planned->status == 200);
+        install(32);
+        EXPECT_EQ(controller_->progress(),
+                  UpdateProgress::of(UpdatePhase::failed, QStringLiteral("download_failed")));
+        EXPECT_EQ(controller_->progress().text(),
+                  QStringLiteral("Не удалось скачать обновление. Проверьте интернет и повторите."));
+    }
+    install(32);
+    EXPECT_EQ(controller_->progress(), UpdateProgress::of(UpdatePhase::completed));
+}
+
 }  // namespace
 }  // namespace orvek

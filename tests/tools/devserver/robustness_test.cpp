@@ -107,5 +107,58 @@ TEST_F(RobustnessTest, PlannedFailuresLastForTheGivenNumberOfCalls) {
     EXPECT_EQ(successStatus->status, 422);
 }
 
+// Faults on the way for a client's endurance runs: each spoils the
+// endpoint's own reply once, on the website as on the request server, and
+// the call after it is answered as usual.
+TEST_F(RobustnessTest, PlannedFaultsSpoilTheEndpointsOwnReply) {
+    auto site = website();
+    const auto page = site->Get("/service");
+    ASSERT_TRUE(page);
+    const std::string whole = page->body;
+    struct Case {
+        const char* fault;
+        bool complete;  // a whole reply arrives
+        std::function<bool(const std::string&)> body;
+    };
+    const Case cases[] = {
+        {"close_after_headers", false, {}},
+        {"close_mid_body", false, {}},
+        {"slow_body", true, [&](const std::string& body) { return body == whole; }},
+        {"invalid_json", true,
+         [&](const std::string& body) { return body == whole.substr(0, whole.size() / 2) + "{"; }},
+        {"invalid_utf8", true,
+         [&](const std::string& body) {
+             return body.size() == whole.size() + 1 && body.find('\xff') != std::string::npos;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        adminPost("/admin/fail", {{"path", "/service"}, {"fault", c.fault}, {"slow_ms", 600}});
+        EXPECT_EQ(adminState()["planned_failures"][0]["fault"], c.fault);
+        const auto started = std::chrono::steady_clock::now();
+        const auto spoiled = site->Get("/service");
+        ASSERT_EQ(static_cast<bool>(spoiled), c.complete);
+        if (c.complete) {
+            EXPECT_EQ(spoiled->status, 200);
+            EXPECT_EQ(spoiled->get_header_value_count("Content-Type"), 1u);
+            EXPECT_TRUE(c.body(spoiled->body));
+        }
+        if (std::string(c.fault) == "slow_body") {
+            EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+        }
+        const auto next = site->Get("/service");
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->body, whole);
+    }
+
+    const auto refused = [&](const json& plan) {
+        return admin()->Post("/admin/fail", plan.dump(), "application/json")->status;
+    };
+    EXPECT_EQ(refused({{"path", "/service"}, {"fault", "teapot"}}), 422);
+    EXPECT_EQ(refused({{"path", "/service"}, {"fault", "slow_body"}, {"slow_ms", 0}}), 422);
+    EXPECT_EQ(refused({{"path", "/service"}, {"fault", "invalid_json"}, {"status", 200}}), 422);
+    EXPECT_TRUE(server_->running());
+}
+
 }  // namespace
 }  // namespace orvek::test
