@@ -7,15 +7,28 @@
 #include "fuzz_check.h"
 #include "json_decode.h"
 
+namespace {
+
+// A web address with a host, or a number to call or an address to write to
+// that names no place.
+bool openable(const QUrl& link) {
+    const QString scheme = link.scheme();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        return !link.host().isEmpty();
+    }
+    return (scheme == QLatin1String("tel") || scheme == QLatin1String("mailto")) &&
+           link.authority().isEmpty() && !link.path().isEmpty();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const std::optional<nlohmann::json> reply = orvek::decodeJson(bytes);
     if (!reply) {
         // A link is any text the server sends.
         const std::optional<QUrl> link = orvek::pushMessageLink(QString::fromUtf8(bytes));
-        FUZZ_CHECK(!link || ((link->scheme() == QLatin1String("http") ||
-                              link->scheme() == QLatin1String("https")) &&
-                             !link->host().isEmpty()));
+        FUZZ_CHECK(!link || openable(*link));
         return 0;
     }
     const auto messages = orvek::pushMessagesFromReply(*reply);
@@ -36,9 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const orvek::AppPushMessage& message : *messages) {
         FUZZ_CHECK(message.id > 0);
         if (const std::optional<QUrl> link = orvek::pushMessageLink(message.url)) {
-            FUZZ_CHECK(link->scheme() == QLatin1String("http") ||
-                       link->scheme() == QLatin1String("https"));
-            FUZZ_CHECK(!link->host().isEmpty());
+            FUZZ_CHECK(openable(*link));
         }
     }
     return 0;

@@ -74,10 +74,11 @@ QCoro::Task<bool> DesktopInfo::readEnabled() const {
     }
     const std::optional<int> exitCode =
         co_await exitCodeWithoutInput(*child, deadline, limits_.exitAfterKill);
-    if (!exitCode) {
-        throw DesktopInfoFailure("reg.exe timed out or crashed");
+    if (!exitCode && deadline.hasExpired()) {
+        throw DesktopInfoFailure("reg.exe timed out");
     }
-    co_return *exitCode == 0;
+    // A crash is one more exit that did not find the value.
+    co_return exitCode == 0;
 }
 
 std::optional<QString> DesktopInfo::findControlScript(bool value) const {

@@ -47,8 +47,8 @@ public:
     static QStringList scriptArguments(const QString& scriptPath, bool value);
 
     // True when reg.exe finds the value (exit code 0), false for any other
-    // exit code; throws DesktopInfoFailure when reg.exe cannot be started,
-    // crashes or outlasts its limit (it is then killed: a query changes
+    // exit code or a crash; throws DesktopInfoFailure when reg.exe cannot be
+    // started or outlasts its limit (it is then killed: a query changes
     // nothing). Keep this object alive until the call ends.
     QCoro::Task<bool> readEnabled() const;
 

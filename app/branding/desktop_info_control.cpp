@@ -161,6 +161,8 @@ void DesktopInfoControl::showState() {
         switch_->setChecked(enabled_.value_or(false));
     }
     switch_->setVisible(settled);
+    // Hidden alone, it could still be toggled by a screen reader.
+    switch_->setEnabled(settled);
     progress_->setVisible(!settled);
 
     const QString shown = message_.value_or(QString());

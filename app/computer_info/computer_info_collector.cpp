@@ -36,7 +36,8 @@ QStringList ComputerInfoCollector::arguments() {
     };
 }
 
-QCoro::Task<ComputerInfo> ComputerInfoCollector::collectComputerInfo() {
+QCoro::Task<ComputerInfo> ComputerInfoCollector::collectComputerInfo(
+    std::shared_ptr<RunStop> stop) {
     const std::optional<QString> program = windowsSystemProgram(
         environment_, QStringLiteral("WindowsPowerShell\\v1.0\\powershell.exe"));
     if (!program) {
@@ -53,8 +54,9 @@ QCoro::Task<ComputerInfo> ComputerInfoCollector::collectComputerInfo() {
     const QStringList args = arguments();
     // A run still going at the limit is killed rather than left to finish
     // unseen; refused output has killed it already.
-    const ChildRun run = co_await runCollectingOutput(launcher_, powerShell, args, outputSink,
-                                                      errorSink, deadline, limits_.exitAfterKill);
+    const ChildRun run =
+        co_await runCollectingOutput(launcher_, powerShell, args, outputSink, errorSink, deadline,
+                                     limits_.exitAfterKill, std::move(stop));
     if (!run.started) {
         throw ComputerInfoFailure(Kind::start, QStringLiteral("PowerShell did not start"));
     }

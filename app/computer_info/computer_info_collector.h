@@ -4,12 +4,14 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "computer_info.h"
 #include "environment.h"
 #include "process_launcher.h"
+#include "run_stop.h"
 
 namespace orvek {
 
@@ -56,9 +58,9 @@ public:
     // The switches and the script, in the order PowerShell is given them.
     static QStringList arguments();
 
-    // A description of this computer; throws ComputerInfoFailure. The
-    // collector must outlive the call.
-    QCoro::Task<ComputerInfo> collectComputerInfo();
+    // A description of this computer; throws ComputerInfoFailure, also when
+    // stop ends the run. The collector must outlive the call.
+    QCoro::Task<ComputerInfo> collectComputerInfo(std::shared_ptr<RunStop> stop = nullptr);
 
     // The description in a run's standard output once it exited with
     // exitCode; throws ComputerInfoFailure.

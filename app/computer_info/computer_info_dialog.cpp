@@ -209,9 +209,10 @@ QCoro::Task<void> ComputerInfoDialog::load() {
     render();
     // A copy: the dialog may be gone while the collection runs.
     const Collect collect = collect_;
+    collection_ = std::make_shared<RunStop>();
     std::optional<ComputerInfo> collected;
     try {
-        collected = co_await collect();
+        collected = co_await collect(collection_);
     } catch (...) {
         collected.reset();
     }
@@ -274,7 +275,12 @@ void ComputerInfoDialog::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
-ComputerInfoDialog::~ComputerInfoDialog() = default;
+ComputerInfoDialog::~ComputerInfoDialog() {
+    // Gone with its window, without being closed first.
+    if (collection_) {
+        collection_->stop();
+    }
+}
 
 void ComputerInfoDialog::done(int result) {
     QDialog::done(result);
@@ -282,6 +288,9 @@ void ComputerInfoDialog::done(int result) {
         return;
     }
     closing_ = true;
+    if (collection_) {
+        collection_->stop();
+    }
     // Deleted once its body has gone, a few widgets per turn.
     dropBody([this] { deleteLater(); });
 }

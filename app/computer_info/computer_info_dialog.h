@@ -4,11 +4,13 @@
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "computer_info.h"
 #include "environment.h"
 #include "process_launcher.h"
+#include "run_stop.h"
 #include "task_scope.h"
 
 class QScrollArea;
@@ -29,12 +31,13 @@ class RowBatches;
 //
 // It covers the whole window (a click beside the card closes it) and deletes
 // itself when closed, once its body has gone; a collection still running
-// then is discarded.
+// then is stopped.
 class ComputerInfoDialog : public QDialog {
     Q_OBJECT
 
 public:
-    using Collect = std::function<QCoro::Task<ComputerInfo>()>;
+    // A collection that ends its work when stop is used.
+    using Collect = std::function<QCoro::Task<ComputerInfo>(std::shared_ptr<RunStop> stop)>;
 
     // The width inside the sections' margin from which half-width sections
     // stand side by side.
@@ -82,6 +85,8 @@ private:
     void placeScrollBar();
 
     Collect collect_;
+    // Ends the collection under way when the dialog closes.
+    std::shared_ptr<RunStop> collection_;
     ProcessLauncher& launcher_;
     const Environment& environment_;
     TaskScope& tasks_;

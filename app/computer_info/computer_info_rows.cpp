@@ -12,6 +12,7 @@
 #include "json_decode.h"
 #include "material_icons.h"
 #include "orvek_theme.h"
+#include "plain_tool_tip.h"
 #include "usage_bar.h"
 
 namespace orvek {
@@ -103,7 +104,7 @@ public:
         setTextFormat(Qt::PlainText);
         OrvekTheme::style(this, role, colour);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        setToolTip(content);
+        setPlainToolTip(*this, content);
     }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 

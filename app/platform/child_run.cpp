@@ -4,12 +4,10 @@
 
 namespace orvek {
 
-QCoro::Task<ChildRun> runCollectingOutput(ProcessLauncher& launcher, QString program,
-                                          QStringList arguments,
-                                          std::shared_ptr<OutputCollector> output,
-                                          std::shared_ptr<OutputCollector> errorOutput,
-                                          QDeadlineTimer deadline,
-                                          std::chrono::milliseconds reapLimit) {
+QCoro::Task<ChildRun> runCollectingOutput(
+    ProcessLauncher& launcher, QString program, QStringList arguments,
+    std::shared_ptr<OutputCollector> output, std::shared_ptr<OutputCollector> errorOutput,
+    QDeadlineTimer deadline, std::chrono::milliseconds reapLimit, std::shared_ptr<RunStop> stop) {
     // Named, not temporaries: g++ 12 mishandles some temporaries of a
     // co_await expression.
     ProcessLauncher::OutputHandler onOutput = [output](const QByteArray& chunk) {
@@ -25,7 +23,13 @@ QCoro::Task<ChildRun> runCollectingOutput(ProcessLauncher& launcher, QString pro
         co_return run;
     }
     run.started = true;
+    if (stop) {
+        stop->attach(child.get());
+    }
     run.exitCode = co_await exitCodeWithoutInput(*child, deadline, reapLimit);
+    if (stop) {
+        stop->attach(nullptr);
+    }
     run.timedOut = !run.exitCode && deadline.hasExpired();
     co_return run;
 }

@@ -10,6 +10,7 @@
 
 #include "output_collector.h"
 #include "process_launcher.h"
+#include "run_stop.h"
 
 namespace orvek {
 
@@ -26,13 +27,14 @@ struct ChildRun {
 
 // Starts the program, collects its standard output and standard error at the
 // same time as they arrive, closes its input and waits for its exit until the
-// deadline. One still running then is killed and reaped for at most
-// reapLimit. The launcher must outlive the call.
+// deadline. One still running then, or when stop is used, is killed and
+// reaped for at most reapLimit. The launcher must outlive the call.
 QCoro::Task<ChildRun> runCollectingOutput(ProcessLauncher& launcher, QString program,
                                           QStringList arguments,
                                           std::shared_ptr<OutputCollector> output,
                                           std::shared_ptr<OutputCollector> errorOutput,
                                           QDeadlineTimer deadline,
-                                          std::chrono::milliseconds reapLimit);
+                                          std::chrono::milliseconds reapLimit,
+                                          std::shared_ptr<RunStop> stop = nullptr);
 
 }  // namespace orvek

@@ -3,6 +3,8 @@
 #include <qcoro/qcorofuture.h>
 #include <QFuture>
 #include <QPromise>
+#include <QTimer>
+#include <chrono>
 #include <memory>
 
 namespace orvek {
@@ -78,7 +80,8 @@ void EngineWindowChannel::close() {
 }
 
 QCoro::Task<MethodReply> EngineWindowChannel::invoke(QString method,
-                                                     engine::EncodableValue argument) {
+                                                     engine::EncodableValue argument,
+                                                     QDeadlineTimer deadline) {
     if (closed_) {
         co_return MethodReply::notImplemented();
     }
@@ -86,6 +89,18 @@ QCoro::Task<MethodReply> EngineWindowChannel::invoke(QString method,
     const QFuture<MethodReply> reply = pending->future();
     std::erase_if(pending_, [](const std::weak_ptr<PendingReply>& p) { return p.expired(); });
     pending_.push_back(pending);
+    if (!deadline.isForever()) {
+        // A host that never answers must not hold the caller for ever; an
+        // answer after this is dropped.
+        QTimer::singleShot(
+            std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()),
+            [waiting = std::weak_ptr<PendingReply>(pending)] {
+                if (const auto late = waiting.lock()) {
+                    late->deliver(MethodReply::error(kWindowCallTimedOut,
+                                                     "The host did not answer in time."));
+                }
+            });
+    }
     // Only the callback holds the pending reply, so dropping the callback
     // completes it.
     channel_.invokeMethod(method.toStdString(), std::move(argument),

@@ -21,8 +21,9 @@ public:
     void setCallHandler(CallHandler handler) override;
 
     // A reply the host drops without answering completes as not implemented.
-    QCoro::Task<engine::MethodReply> invoke(QString method,
-                                            engine::EncodableValue argument) override;
+    QCoro::Task<engine::MethodReply> invoke(
+        QString method, engine::EncodableValue argument,
+        QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever)) override;
 
     // Takes no more calls from the host and completes every outgoing call,
     // and every later one, as not implemented: the application is closing.

@@ -7,14 +7,15 @@ namespace {
 struct TooDeep {};
 
 template <class Json>
-std::optional<Json> decodeWithDepthLimit(const QByteArray& bytes) {
-    const typename Json::parser_callback_t limitDepth = [](int depth, typename Json::parse_event_t,
-                                                           Json&) {
-        if (depth > kMaxJsonDepth) {
-            throw TooDeep{};
-        }
-        return true;
-    };
+std::optional<Json> decodeWithDepthLimit(const QByteArray& bytes,
+                                         const typename Json::parser_callback_t& keep = nullptr) {
+    const typename Json::parser_callback_t limitDepth =
+        [&keep](int depth, typename Json::parse_event_t event, Json& value) {
+            if (depth > kMaxJsonDepth) {
+                throw TooDeep{};
+            }
+            return !keep || keep(depth, event, value);
+        };
     try {
         Json value = Json::parse(bytes.cbegin(), bytes.cend(), limitDepth,
                                  /*allow_exceptions=*/false);
@@ -31,6 +32,10 @@ std::optional<Json> decodeWithDepthLimit(const QByteArray& bytes) {
 
 std::optional<nlohmann::json> decodeJson(const QByteArray& bytes) {
     return decodeWithDepthLimit<nlohmann::json>(bytes);
+}
+
+std::optional<nlohmann::json> decodeJson(const QByteArray& bytes, const JsonKeep& keep) {
+    return decodeWithDepthLimit<nlohmann::json>(bytes, keep);
 }
 
 std::optional<nlohmann::ordered_json> decodeOrderedJson(const QByteArray& bytes) {

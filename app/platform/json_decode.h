@@ -15,6 +15,15 @@ inline constexpr int kMaxJsonDepth = 64;
 // when they are not exactly one JSON value in strict UTF-8, or nest deeper
 // than kMaxJsonDepth.
 std::optional<nlohmann::json> decodeJson(const QByteArray& bytes);
+// Tells, while the bytes are read, whether a value is kept, as
+// nlohmann::json's parser callback does: the depth, what was just read, the
+// value. A value not kept is left out with everything in it; a container
+// left out at its start is never built, so a reply can be read in part
+// without the cost of the rest.
+using JsonKeep = nlohmann::json::parser_callback_t;
+
+// decodeJson that keeps only what keep allows.
+std::optional<nlohmann::json> decodeJson(const QByteArray& bytes, const JsonKeep& keep);
 // The same, keeping an object's members in the order written.
 std::optional<nlohmann::ordered_json> decodeOrderedJson(const QByteArray& bytes);
 

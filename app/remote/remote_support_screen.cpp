@@ -145,8 +145,11 @@ QCoro::Task<void> RemoteSupportScreen::runOpen() {
 void RemoteSupportScreen::showComputerInfo() {
     ComputerInfoCollector& collector = services_.computerInfo;
     auto* dialog = new ComputerInfoDialog(
-        this, [&collector] { return collector.collectComputerInfo(); }, services_.launcher,
-        services_.environment, services_.tasks);
+        this,
+        [&collector](std::shared_ptr<RunStop> stop) {
+            return collector.collectComputerInfo(std::move(stop));
+        },
+        services_.launcher, services_.environment, services_.tasks);
     // Window-modal; it deletes itself when closed.
     dialog->open();
 }

@@ -19,8 +19,8 @@ RustDeskAgent::RustDeskAgent(ProcessLauncher& launcher, const Environment& envir
 }
 
 std::optional<QString> RustDeskAgent::folder(const QString& variable) const {
-    std::optional<QString> value = environment_.variable(variable);
-    if (!value || value->trimmed().isEmpty()) {
+    QString value = environment_.trimmedVariable(variable);
+    if (value.isEmpty()) {
         return std::nullopt;
     }
     return value;
@@ -42,13 +42,20 @@ std::optional<QString> RustDeskAgent::findInstalledRustDesk() const {
     return std::nullopt;
 }
 
-std::optional<QString> RustDeskAgent::readinessFile() const {
+std::optional<QString> RustDeskAgent::setupFolder() const {
     const std::optional<QString> programData = folder(QStringLiteral("ProgramData"));
     if (!programData) {
         return std::nullopt;
     }
-    return joinWindowsPath(joinWindowsPath(*programData, QStringLiteral("ORVEK Service")),
-                           QStringLiteral("rustdesk-ready.json"));
+    return joinWindowsPath(*programData, QStringLiteral("ORVEK Service"));
+}
+
+std::optional<QString> RustDeskAgent::readinessFile() const {
+    const std::optional<QString> setup = setupFolder();
+    if (!setup) {
+        return std::nullopt;
+    }
+    return joinWindowsPath(*setup, QStringLiteral("rustdesk-ready.json"));
 }
 
 QCoro::Task<std::optional<QString>> RustDeskAgent::readLiveRustDeskId(

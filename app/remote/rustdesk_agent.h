@@ -35,7 +35,10 @@ public:
 
     // RustDesk\RustDesk.exe under ProgramFiles, else under ProgramFiles(x86).
     std::optional<QString> findInstalledRustDesk() const;
-    // ProgramData\ORVEK Service\rustdesk-ready.json.
+    // ProgramData\ORVEK Service, the company's setup's folder; none when
+    // ProgramData is not set or blank. The variable is taken trimmed.
+    std::optional<QString> setupFolder() const;
+    // rustdesk-ready.json in the setup's folder.
     std::optional<QString> readinessFile() const;
 
     // The agent's answer to --get-id; without preferred, the installed agent
@@ -52,7 +55,7 @@ public:
 
 private:
     QCoro::Task<std::optional<QString>> askForId(QString program);
-    // A folder variable's value; a blank one counts as missing, since it
+    // A folder variable's value, trimmed; a blank one counts as missing, since it
     // would make the path relative to the drive's root or the working folder.
     std::optional<QString> folder(const QString& variable) const;
 

@@ -53,12 +53,10 @@ RustDeskRepair::RustDeskRepair(Services services, QString rustDeskHost, RemoteSu
 }
 
 QString RustDeskRepair::setupLog() const {
-    QString programData = services_.environment.trimmedVariable(QStringLiteral("ProgramData"));
-    if (programData.isEmpty()) {
-        programData = QStringLiteral("C:\\ProgramData");
-    }
-    return joinWindowsPath(joinWindowsPath(programData, QStringLiteral("ORVEK Service")),
-                           QStringLiteral("rustdesk-setup.log"));
+    // Found the same way as the readiness file it is shown beside.
+    const QString folder =
+        services_.agent.setupFolder().value_or(QStringLiteral("C:\\ProgramData\\ORVEK Service"));
+    return joinWindowsPath(folder, QStringLiteral("rustdesk-setup.log"));
 }
 
 QString RustDeskRepair::withLog(const QString& text) const {

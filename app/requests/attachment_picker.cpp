@@ -10,6 +10,7 @@
 #include "material_icons.h"
 #include "orvek_outline_button.h"
 #include "orvek_theme.h"
+#include "plain_tool_tip.h"
 
 namespace orvek {
 namespace {
@@ -37,7 +38,7 @@ public:
         setObjectName(QStringLiteral("attachmentChipName"));
         setTextFormat(Qt::PlainText);
         setAccessibleName(name);
-        setToolTip(name);
+        setPlainToolTip(*this, name);
         setMinimumWidth(24);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         OrvekTheme::style(this, OrvekTheme::Text::body, OrvekTheme::text);
@@ -138,7 +139,10 @@ AttachmentPicker::AttachmentPicker(QWidget* parent)
 
 void AttachmentPicker::setAttachments(const std::vector<Attachment>& attachments) {
     while (QLayoutItem* item = chipFlow_->takeAt(0)) {
-        delete item->widget();
+        // Later, not now: the chip may hold the button whose click brought
+        // us here.
+        item->widget()->hide();
+        item->widget()->deleteLater();
         delete item;
     }
     for (const Attachment& attachment : attachments) {

@@ -1,32 +1,57 @@
 #include "history_items.h"
 
+#include "cut_text.h"
 #include "json_decode.h"
 
 namespace orvek {
 
-std::optional<std::vector<nlohmann::json>> historyItemsFromReply(const nlohmann::json& reply) {
-    if (!reply.is_array()) {
+std::optional<std::vector<nlohmann::json>> historyItemsFromBody(const QByteArray& body) {
+    using Event = nlohmann::json::parse_event_t;
+    std::size_t objects = 0;
+    // Depth 1 holds the list's elements: the first objects are kept, and
+    // anything else is left out as it starts.
+    const JsonKeep keep = [&objects](int depth, Event event, nlohmann::json&) {
+        if (depth != 1) {
+            return true;
+        }
+        switch (event) {
+            case Event::object_start:
+                return objects < kMaxHistoryItems;
+            case Event::object_end:
+                ++objects;
+                return true;
+            case Event::key:
+                return true;
+            case Event::array_start:
+            case Event::array_end:
+            case Event::value:
+                return false;
+        }
+        return false;
+    };
+    std::optional<nlohmann::json> reply = decodeJson(body, keep);
+    if (!reply || !reply->is_array()) {
         return std::nullopt;
     }
-    std::vector<nlohmann::json> items;
-    for (const nlohmann::json& element : reply) {
-        if (element.is_object()) {
-            items.push_back(element);
-        }
-    }
-    return items;
+    return reply->get<std::vector<nlohmann::json>>();
 }
 
 HistoryCardText historyCardText(const nlohmann::json& item) {
     const auto status = item.find("status");
+    const auto shortText = [&item](const char* name) {
+        return cutText(jsonMemberTextForm(item, name), kHistoryShortText);
+    };
+    const auto longText = [&item](const char* name) {
+        return cutText(jsonMemberTextForm(item, name), kHistoryLongText);
+    };
     return {
-        QStringLiteral("№") + jsonMemberTextForm(item, "request_id"),
-        jsonMemberTextForm(item, "created_at") + QStringLiteral(" · ") +
-            jsonMemberTextForm(item, "source"),
-        jsonMemberTextForm(item, "problem"),
-        jsonMemberTextForm(item, "address"),
-        status == item.end() || status->is_null() ? QStringLiteral("Отправлена")
-                                                  : jsonTextForm(*status),
+        QStringLiteral("№") + shortText("request_id"),
+        shortText("created_at") + QStringLiteral(" · ") + shortText("source"),
+        longText("problem"),
+        longText("address"),
+        status == item.end() || status->is_null()
+            ? QStringLiteral("Отправлена")
+            : cutText(jsonTextForm(*status), kHistoryShortText),
     };
 }
 

@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@
 #include "material_icons.h"
 #include "orvek_theme.h"
 #include "request_history_card.h"
+#include "row_batches.h"
 #include "service_backend.h"
 #include "status_box.h"
 #include "task_scope.h"
@@ -26,17 +28,12 @@ const QString kIncompleteProfile =
 const QString kHistoryUnavailable = QStringLiteral("История пока недоступна.");
 const QString kLoadFailed = QStringLiteral("Не удалось загрузить историю.");
 
+// Rows are added for at most this long per turn of the event loop.
+constexpr std::chrono::milliseconds kCardBatchTime{4};
+
 // The server answered, but not with success.
 struct HistoryUnavailable {};
 struct HistoryUnreadable {};
-
-ServiceFailures historyFailures() {
-    return {
-        [](const HttpResponse&) { return std::make_exception_ptr(HistoryUnavailable{}); },
-        [] { return std::make_exception_ptr(HistoryUnreadable{}); },
-        [] { return std::make_exception_ptr(HistoryUnreadable{}); },
-    };
-}
 
 QToolButton* refreshButton() {
     const QString tip = QStringLiteral("Обновить историю");
@@ -120,9 +117,14 @@ QCoro::Task<void> HistoryScreen::load(ClientProfile profile, quint64 generation)
         }
         ServiceCall call;
         call.query.append(profile.phone);
-        const nlohmann::json reply = co_await backend.callJson(backend.endpoints().requestHistory,
-                                                               std::move(call), historyFailures());
-        items = historyItemsFromReply(reply);
+        // The body is read here, not by the backend: only the part that is
+        // shown is built.
+        const HttpResponse reply =
+            co_await backend.callResponse(backend.endpoints().requestHistory, std::move(call));
+        if (reply.status < 200 || reply.status > 299) {
+            throw HistoryUnavailable{};
+        }
+        items = historyItemsFromBody(reply.body);
         if (!items) {
             throw HistoryUnreadable{};
         }
@@ -149,15 +151,32 @@ void HistoryScreen::showError(const QString& message) {
     status_->present(message, false);
 }
 
+bool HistoryScreen::isBuilding() const {
+    return cardBatches_ && !cardBatches_->isDone();
+}
+
 void HistoryScreen::showItems(const std::vector<nlohmann::json>& items) {
+    delete cardBatches_.data();
     while (QLayoutItem* item = cardList_->takeAt(0)) {
-        delete item->widget();
+        item->widget()->hide();
+        item->widget()->deleteLater();
         delete item;
     }
-    for (const nlohmann::json& item : items) {
-        cardList_->addWidget(new RequestHistoryCard(item));
-        cardList_->addSpacing(kCardGap);
+    if (items.empty()) {
+        return;
     }
+    // A card per item, a batch per turn: a long list never holds the window.
+    cardBatches_ = new RowBatches(kCardBatchTime, cards_);
+    for (const nlohmann::json& item : items) {
+        cardBatches_->add(cardList_, [item] {
+            auto* spaced = new QWidget;
+            auto* column = new QVBoxLayout(spaced);
+            column->setContentsMargins(0, 0, 0, kCardGap);
+            column->addWidget(new RequestHistoryCard(item));
+            return spaced;
+        });
+    }
+    cardBatches_->start();
 }
 
 }  // namespace orvek

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QPointer>
 #include <QtGlobal>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -15,13 +16,15 @@ class QVBoxLayout;
 namespace orvek {
 
 class AppClientRegistration;
+class RowBatches;
 class ServiceBackend;
 class StatusBox;
 class TaskScope;
 
 // The requests the server knows for the profile's phone number, loaded when
 // the page opens, when the profile changes and on the refresh button. Nothing
-// is kept beyond the page.
+// is kept beyond the page. However long the reply, only the newest requests
+// are read and shown (kMaxHistoryItems), their cards added a batch per turn.
 class HistoryScreen : public AppPage {
     Q_OBJECT
 
@@ -34,6 +37,9 @@ public:
     };
 
     HistoryScreen(const ClientProfile& profile, Services services, QWidget* parent = nullptr);
+
+    // Cards of the last list are still being added, a batch per turn.
+    bool isBuilding() const;
 
 public slots:
     // The shell has taken a profile into use: the list is loaded for it.
@@ -54,6 +60,7 @@ private:
     StatusBox* status_;
     QWidget* cards_;
     QVBoxLayout* cardList_;
+    QPointer<RowBatches> cardBatches_;
 };
 
 }  // namespace orvek

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app_client_registration.h"
+#include "cut_text.h"
 #include "file_chooser.h"
 #include "json_decode.h"
 #include "location.h"
@@ -24,6 +25,10 @@ namespace {
 
 constexpr int kFieldGap = 14;
 constexpr int kButtonColumnWidth = 150;
+// The longest request number and looked-up address shown whole: what a server
+// sends may be megabytes long.
+constexpr qsizetype kLongestShownNumber = 64;
+constexpr qsizetype kLongestFoundAddress = 1000;
 
 const QString kGps = QStringLiteral("GPS");
 const QString kRequestsUnavailable = QStringLiteral("Сервис заявок временно недоступен.");
@@ -190,8 +195,9 @@ QCoro::Task<void> ServiceRequestScreen::runSubmit(ClientProfile profile, Request
             throw RequestUnreadable{};
         }
         const auto number = reply.find("request_id");
-        const QString shown = number == reply.end() || number->is_null() ? QStringLiteral("создана")
-                                                                         : jsonTextForm(*number);
+        const QString shown = number == reply.end() || number->is_null()
+                                  ? QStringLiteral("создана")
+                                  : cutText(jsonTextForm(*number), kLongestShownNumber);
         message = QStringLiteral("Заявка отправлена. Номер: ") + shown + u'.';
         success = true;
     } catch (const ClientRegistrationFailure& failure) {
@@ -277,7 +283,7 @@ QCoro::Task<void> ServiceRequestScreen::useGps() {
                 const std::optional<QString> found =
                     co_await geocoder.reverseGeocode(position.latitude, position.longitude);
                 const QString mapLink = mapBase + longitude + u',' + latitude;
-                address = (found ? *found
+                address = (found ? cutText(*found, kLongestFoundAddress)
                                  : QStringLiteral("GPS: ") + latitude + QStringLiteral(", ") +
                                        longitude) +
                           QStringLiteral("\n2GIS: ") + mapLink;

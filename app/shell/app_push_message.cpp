@@ -48,12 +48,18 @@ std::optional<QUrl> pushMessageLink(const QString& url) {
     }
     // As received: the link is opened as the server wrote it.
     const QUrl link(url, QUrl::StrictMode);
-    const QString scheme = link.scheme();
-    if (!link.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        link.host().isEmpty()) {
+    if (!link.isValid()) {
         return std::nullopt;
     }
-    return link;
+    const QString scheme = link.scheme();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    // A number to call or an address to write to, never a place.
+    const bool phoneOrMail = scheme == QLatin1String("tel") || scheme == QLatin1String("mailto");
+    if ((web && !link.host().isEmpty()) ||
+        (phoneOrMail && link.authority().isEmpty() && !link.path().isEmpty())) {
+        return link;
+    }
+    return std::nullopt;
 }
 
 }  // namespace orvek

@@ -35,9 +35,10 @@ AppPushMessage pushMessageFromJson(const nlohmann::json& element);
 // "messages" has no messages.
 std::optional<std::vector<AppPushMessage>> pushMessagesFromReply(const nlohmann::json& reply);
 
-// The link that "Открыть" opens: only an http or https address with a host.
-// Anything else (blank, "file:", a program's own scheme) is no link at all, so
-// that a server cannot start local programs.
+// The link that "Открыть" opens: only an http or https address with a host,
+// or a "tel:" number or "mailto:" address. Anything else (blank, "file:", a
+// program's own scheme) is no link at all, so that a server cannot start
+// local programs.
 std::optional<QUrl> pushMessageLink(const QString& url);
 
 }  // namespace orvek

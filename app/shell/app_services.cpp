@@ -74,6 +74,13 @@ public:
         co_return co_await picker_->pickFiles(std::move(filterLabel));
     }
 
+    // The open picker ends as if cancelled, so that its task ends too.
+    void close() {
+        if (picker_ != nullptr) {
+            picker_->close();
+        }
+    }
+
 private:
     engine::FilePicker* picker_;
 };
@@ -110,6 +117,7 @@ struct AppServices::Parts {
           remotePage{remoteSupport, tasks, computerInfo, launcher, environment} {
         QObject::connect(&tasks, &TaskScope::closing, [this] {
             windowChannel.close();
+            files.close();
             http.close();
             launcher.close();
             location.close();

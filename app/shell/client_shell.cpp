@@ -186,8 +186,8 @@ void ClientShell::stopPushPolling() {
 
 QCoro::Task<bool> ClientShell::showPushMessage(AppPushMessage message) {
     QPointer<ClientShell> self(this);
-    const engine::MethodReply reply =
-        co_await services_.windowChannel.invoke(QStringLiteral("showMainWindow"), {});
+    const engine::MethodReply reply = co_await services_.windowChannel.invoke(
+        QStringLiteral("showMainWindow"), {}, QDeadlineTimer(timings_.raiseWindowLimit));
     if (reply.kind != engine::MethodReply::Kind::success) {
         // Its id stays unstored, so a later poll shows it again.
         throw std::runtime_error("the host did not raise the window");
@@ -234,16 +234,17 @@ QCoro::Task<void> ClientShell::checkForUpdates(bool manual) {
         co_return;
     }
     if (outcome.requiredUpdate) {
-        // Never cleared again; a later verified release replaces it.
-        state_.requiredUpdate = outcome.requiredUpdate;
-        stopPushPolling();
-        build();
-        // Told once per build; what the host answers changes nothing here.
-        co_await updateNotifications_.notifyTrustedRelease(
-            outcome.requiredUpdate->build,
-            updateNotificationSender(services_.windowChannel, *outcome.requiredUpdate));
-        if (!self) {
-            co_return;
+        // Never cleared again; only a greater build replaces it.
+        if (takeRequiredUpdate(state_, *outcome.requiredUpdate)) {
+            stopPushPolling();
+            build();
+            // Told once per build; what the host answers changes nothing here.
+            co_await updateNotifications_.notifyTrustedRelease(
+                outcome.requiredUpdate->build,
+                updateNotificationSender(services_.windowChannel, *outcome.requiredUpdate));
+            if (!self) {
+                co_return;
+            }
         }
     } else if (manual) {
         showUpdateStatus(outcome.manualText());

@@ -18,4 +18,12 @@ ShellScreen shownScreen(const ClientShellState& state) {
     return ShellScreen::work;
 }
 
+bool takeRequiredUpdate(ClientShellState& state, const RequiredWindowsUpdate& found) {
+    if (state.requiredUpdate && state.requiredUpdate->build >= found.build) {
+        return false;
+    }
+    state.requiredUpdate = found;
+    return true;
+}
+
 }  // namespace orvek

@@ -28,4 +28,9 @@ enum class ShellScreen { requiredUpdate, startupCheck, identityInProgress, ident
 // then the startup check, the identity step, its failure, and the work layout.
 ShellScreen shownScreen(const ClientShellState& state);
 
+// Makes found the required update unless one of the same or a greater build
+// already is: a signed manifest carries no date, so an older one replayed
+// must not retarget the installation. True when found was taken.
+bool takeRequiredUpdate(ClientShellState& state, const RequiredWindowsUpdate& found);
+
 }  // namespace orvek

@@ -81,7 +81,7 @@ UpdateControlRequest UpdateControlRequest::withTicket(QString newRunId,
 
 bool isZonedDateTime(const QString& text) {
     static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::(\d{2})(?:\.\d{1,9})?)?(?:Z|[+-](\d{2}):?(\d{2}))\z)"));
+        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})[Tt ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:\.[0-9]{1,9})?)?(?:[Zz]|[+-]([0-9]{2}):?([0-9]{2}))\z)"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch()) {
         return false;

@@ -41,7 +41,8 @@ public:
 };
 
 // ISO 8601 date and time with a zone (Z or an offset), so that it names one
-// instant.
+// instant; also in the RFC 3339 forms that PowerShell's helpers write, with a
+// space for the "T" and either letter in lower case ("2026-12-16 22:41:18Z").
 bool isZonedDateTime(const QString& text);
 
 // 32 hexadecimal digits, either case.

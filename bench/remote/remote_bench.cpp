@@ -164,8 +164,9 @@ QCoro::Task<int> run(Services& services) {
     Arrival arrival{probe, clock};
     probe.start();
     auto* dialog = new ComputerInfoDialog(
-        &window, [&arrival] { return arrives(largeDescription(), &arrival); }, launcher,
-        environment, services.tasks);
+        &window,
+        [&arrival](std::shared_ptr<RunStop>) { return arrives(largeDescription(), &arrival); },
+        launcher, environment, services.tasks);
     DialogTimes times(dialog, clock);
     dialog->show();
     // Awaited, not polled: a poll sleeps between its looks and the probe

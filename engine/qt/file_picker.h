@@ -14,6 +14,9 @@ public:
     // type. Returns the chosen files' full paths in Windows form, in the
     // order given; empty when the customer cancels.
     virtual QCoro::Task<QStringList> pickFiles(QString filterLabel) = 0;
+    // Ends the pick that is open, as if cancelled: the application is
+    // closing.
+    virtual void close() = 0;
 };
 
 }  // namespace orvek::engine

@@ -6,8 +6,15 @@
 namespace orvek::engine {
 
 QCoro::Task<QStringList> QtFilePicker::pickFiles(QString filterLabel) {
+    if (open_) {
+        open_->raise();
+        open_->activateWindow();
+        co_return QStringList();
+    }
     QPointer<QFileDialog> dialog = new QFileDialog(window_ ? window_->window() : nullptr);
+    open_ = dialog;
     dialog->setObjectName("orvekFilePicker");
+    dialog->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(filterLabel + " (*)");
@@ -23,6 +30,12 @@ QCoro::Task<QStringList> QtFilePicker::pickFiles(QString filterLabel) {
     }
     delete dialog.data();
     co_return paths;
+}
+
+void QtFilePicker::close() {
+    if (open_) {
+        open_->reject();
+    }
 }
 
 }  // namespace orvek::engine

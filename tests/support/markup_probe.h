@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QAccessible>
+#include <QApplication>
 #include <QColor>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QString>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QWidget>
 
 namespace orvek::test {
@@ -50,6 +53,20 @@ private:
 inline QString spokenText(QLabel* label) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
     return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// The tool tip Qt shows for widget when the pointer rests on it; null when
+// none appears.
+inline QLabel* shownToolTip(QWidget& widget) {
+    QToolTip::hideText();
+    QHelpEvent rest(QEvent::ToolTip, QPoint(1, 1), widget.mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(&widget, &rest);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible()) {
+            return qobject_cast<QLabel*>(window);
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace orvek::test

@@ -14,6 +14,7 @@
 #include "program_folder_environment.h"
 #include "progress_spinner.h"
 #include "qt_process_launcher.h"
+#include "run_task.h"
 #include "stand_in_windows.h"
 #include "task_scope.h"
 #include "toggle_switch.h"
@@ -229,6 +230,52 @@ TEST_F(DesktopInfoControlTest, ReadThatFailsCountsAsOff) {
         << "a query past its limit is ended";
 }
 
+// Any exit of reg.exe, a crash included, is an answer: only the value's
+// presence (exit code 0) means on. No answer at all is a failure.
+TEST_F(DesktopInfoControlTest, ReadTakesEveryExitAsAnAnswer) {
+    setBlockInRegistry(true);
+    const QString regExe = windows_.root() + "/Windows/System32/reg.exe";
+    const struct {
+        const char* name;
+        std::function<void()> setUp;
+        std::optional<bool> on;  // none: the read fails
+    } cases[] = {
+        {"value found", [] {}, true},
+        {"other exit code",
+         [this] {
+             windows_.setBehaviour("reg.exe", {{"exit_code", 1}});
+         },
+         false},
+        {"past its limit",
+         [this] {
+             windows_.setBehaviour("reg.exe", {{"delay_ms", 20000}});
+         },
+         {}},
+        {"crash",
+         [&regExe] {
+             ASSERT_TRUE(QFile::remove(regExe));
+             QFile crashing(regExe);
+             ASSERT_TRUE(crashing.open(QIODevice::WriteOnly));
+             crashing.write("#!/bin/sh\nkill -SEGV $$\n");
+             crashing.close();
+             ASSERT_TRUE(
+                 crashing.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+         },
+         false},
+        {"missing", [&regExe] { QFile::remove(regExe); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        const DesktopInfo info(launcher_, environment_, tasks_, kShortLimits);
+        if (c.on) {
+            EXPECT_EQ(test::runTask(info.readEnabled()), *c.on);
+        } else {
+            EXPECT_THROW(test::runTask(info.readEnabled()), DesktopInfoFailure);
+        }
+    }
+}
+
 TEST_F(DesktopInfoControlTest, SwitchesOnAndOffThroughTheInstalledScripts) {
     make();
     ASSERT_TRUE(settled());
@@ -392,6 +439,29 @@ TEST_F(DesktopInfoControlTest, ControlThatGoesWhileWorkingLeavesNothingBehind) {
     EXPECT_TRUE(QTest::qWaitFor([this] { return tasks_.running() == 0; }, 5000))
         << "during a switch";
     EXPECT_TRUE(blockInRegistry()) << "the script was not stopped";
+}
+
+// The hidden switch cannot be toggled either: neither before the state is
+// read nor while a switch runs does a screen reader start a second script.
+TEST_F(DesktopInfoControlTest, NoScriptStartsWhileTheSwitchIsHidden) {
+    make();
+    const auto toggleThroughScreenReader = [this] {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(toggle());
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    toggleThroughScreenReader();
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(toggle()->isChecked());
+    EXPECT_TRUE(calls("powershell.exe").empty());
+
+    QTest::mouseClick(toggle(), Qt::LeftButton);
+    expectBusy();
+    toggleThroughScreenReader();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(toggle()->isChecked());
+    expectMessage(kNowOn, true);
+    EXPECT_EQ(calls("powershell.exe").size(), 1u);
 }
 
 // A screen reader finds the switch by its label, toggles it and reads the

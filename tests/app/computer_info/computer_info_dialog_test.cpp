@@ -14,6 +14,7 @@
 #include "computer_info_badge.h"
 #include "computer_info_collector.h"
 #include "computer_info_rows.h"
+#include "hidden_on_purpose.h"
 #include "markup_probe.h"
 #include "orvek_theme.h"
 #include "qt_environment.h"
@@ -132,8 +133,11 @@ protected:
         window_->show();
         ComputerInfoCollector* collector = &collector_;
         dialog_ = new ComputerInfoDialog(
-            window_.get(), [collector] { return collector->collectComputerInfo(); }, launcher_,
-            environment_, tasks_);
+            window_.get(),
+            [collector](std::shared_ptr<RunStop> stop) {
+                return collector->collectComputerInfo(std::move(stop));
+            },
+            launcher_, environment_, tasks_);
         dialog_->show();
         return *dialog_;
     }
@@ -142,17 +146,9 @@ protected:
     // just added are hidden until their first turn, but not on purpose.)
     template <typename T = QWidget>
     static QList<T*> shown(const QWidget* within, const char* name = nullptr) {
-        const auto hiddenOnPurpose = [within](const QWidget* widget) {
-            for (; widget && widget != within; widget = widget->parentWidget()) {
-                if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
-                    return true;
-                }
-            }
-            return false;
-        };
         QList<T*> found;
         for (T* widget : within->findChildren<T*>(QString::fromLatin1(name))) {
-            if (!hiddenOnPurpose(widget)) {
+            if (!test::hiddenOnPurpose(widget, within)) {
                 found.append(widget);
             }
         }
@@ -284,8 +280,11 @@ TEST_F(ComputerInfoDialogTest, APageOpensItOverTheWholeWindow) {
     window.show();
     ComputerInfoCollector* collector = &collector_;
     dialog_ = new ComputerInfoDialog(
-        page, [collector] { return collector->collectComputerInfo(); }, launcher_, environment_,
-        tasks_);
+        page,
+        [collector](std::shared_ptr<RunStop> stop) {
+            return collector->collectComputerInfo(std::move(stop));
+        },
+        launcher_, environment_, tasks_);
     dialog_->show();
     ASSERT_NE(body("contentBody"), nullptr);
     EXPECT_EQ(dialog_->size(), QSize(1000, 800));
@@ -484,19 +483,37 @@ TEST_F(ComputerInfoDialogTest, DeviceManagerOpensThroughMmcUnderSystem32) {
     EXPECT_NE(dialog_, nullptr) << "the dialog stays open";
 }
 
-TEST_F(ComputerInfoDialogTest, ClosingDiscardsARunningCollection) {
-    behave({{"delay_ms", 500}});
-    open();
-    ASSERT_NE(body("loadingBody"), nullptr);
-    QTest::mouseClick(dialog_->findChild<QToolButton*>("closeButton"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_.isNull(); }, 2000)) << "deleted on close";
-    ASSERT_TRUE(QTest::qWaitFor([this] { return tasks_.running() == 0; }, 10000));
-
-    open();
-    ASSERT_NE(body("loadingBody"), nullptr) << "opening again collects anew";
-    QTest::mouseClick(dialog_, Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_.isNull(); }, 2000))
-        << "a click beside the card closes it";
+// A closed dialog ends the PowerShell run it started, so that opening and
+// closing it again does not stack full scans.
+TEST_F(ComputerInfoDialogTest, ClosingEndsARunningCollection) {
+    behave({{"delay_ms", 30000}});
+    const auto collections = [this] {
+        std::vector<qint64> found;
+        for (const Json& call : windows_.calls()) {
+            if (call["program"] == "powershell.exe") {
+                found.push_back(call["pid"].get<qint64>());
+            }
+        }
+        return found;
+    };
+    for (const bool besideTheCard : {false, true}) {
+        SCOPED_TRACE(besideTheCard ? "a click beside the card" : "the close button");
+        const std::size_t before = collections().size();
+        open();
+        ASSERT_NE(body("loadingBody"), nullptr) << "every opening collects anew";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return collections().size() == before + 1; }, 10000));
+        const qint64 run = collections().back();
+        if (besideTheCard) {
+            QTest::mouseClick(dialog_, Qt::LeftButton, {}, QPoint(5, 5));
+        } else {
+            QTest::mouseClick(dialog_->findChild<QToolButton*>("closeButton"), Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_.isNull(); }, 2000))
+            << "deleted on close";
+        EXPECT_TRUE(QTest::qWaitFor([this] { return tasks_.running() == 0; }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([run] { return !test::StandInWindows::processExists(run); }, 5000));
+    }
 }
 
 TEST_F(ComputerInfoDialogTest, ALargeDescriptionShowsItsSectionsFirstAndEveryRowInTheEnd) {
@@ -604,9 +621,23 @@ TEST_F(ComputerInfoDialogTest, TextsFromWindowsAreShownAsTheyStand) {
     ASSERT_NE(body("contentBody"), nullptr);
     EXPECT_FALSE(
         test::MarkupProbe::imageDrawnOn(*dialog_->findChild<QWidget*>("computerInfoCard")));
-    for (const QLabel* label : dialog_->findChildren<QLabel*>()) {
+    int tips = 0;
+    for (QLabel* label : dialog_->findChildren<QLabel*>()) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
     }
+    for (QLabel* label : shown<QLabel>(dialog_)) {
+        if (label->text() != probe.text() || label->toolTip().isEmpty()) {
+            continue;
+        }
+        // The whole name, in the tool tip of a line that may be cut.
+        ++tips;
+        ASSERT_TRUE(QTest::qWaitFor([label] { return label->isVisible(); }, 5000));
+        QLabel* tip = test::shownToolTip(*label);
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(test::spokenText(tip), probe.text());
+        EXPECT_FALSE(test::MarkupProbe::imageDrawnOn(*tip));
+    }
+    EXPECT_GT(tips, 0);
 }
 
 }  // namespace

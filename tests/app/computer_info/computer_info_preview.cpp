@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
         OrvekTheme::apply(&window);
         window.show();
         auto* dialog = new ComputerInfoDialog(
-            &window, [description, fail] { return described(description, fail); }, launcher,
-            environment, tasks);
+            &window,
+            [description, fail](std::shared_ptr<RunStop>) { return described(description, fail); },
+            launcher, environment, tasks);
         dialog->show();
         if (!QTest::qWaitFor([dialog] { return !dialog->isLoading() && !dialog->isBuilding(); },
                              5000)) {

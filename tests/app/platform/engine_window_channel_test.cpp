@@ -82,6 +82,21 @@ TEST_F(EngineWindowChannelTest, NotImplementedWhenNobodyAnswers) {
 
 // A host that keeps a call without answering must not hold a closing
 // application; after the close, the host's calls find no handler.
+// A host that keeps a call and never answers holds its caller only until
+// the call's deadline; an answer after that changes nothing.
+TEST_F(EngineWindowChannelTest, ACallThatIsNotAnsweredInTimeEndsAtItsDeadline) {
+    std::vector<MethodResultCallback> kept;
+    host_.setMethodCallHandler(
+        [&kept](const MethodCall&, const MethodResultCallback& result) { kept.push_back(result); });
+    const MethodReply reply =
+        runTask(app_.invoke("showMainWindow", {}, QDeadlineTimer(std::chrono::milliseconds(50))));
+    EXPECT_EQ(reply.kind, MethodReply::Kind::error);
+    EXPECT_EQ(reply.errorCode, "timed_out");
+    ASSERT_EQ(kept.size(), 1u);
+    kept.front()(MethodReply::success());
+    runTask(QCoro::sleepFor(std::chrono::milliseconds(5)));
+}
+
 TEST_F(EngineWindowChannelTest, ClosingCompletesWaitingCallsAndTakesNoMore) {
     engine::MethodResultCallback kept;
     host_.setMethodCallHandler(

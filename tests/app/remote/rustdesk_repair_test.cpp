@@ -185,6 +185,37 @@ TEST_F(RustDeskRepairTest, ReadinessMessagesInTheirOrder) {
               "Файл RustDesk.exe не найден: модуль удалённой помощи не установлен.");
 }
 
+// The readiness file and the setup log shown beside it lie in the one folder
+// that ProgramData names, however the variable is written.
+TEST_F(RustDeskRepairTest, ReadinessFileAndSetupLogShareTheProgramDataFolder) {
+    writeReadiness(completeSetup().dump().c_str());
+    const QString folder = variable("ProgramData");
+    const QString fallbackLog =
+        QStringLiteral("C:\\ProgramData\\ORVEK Service\\rustdesk-setup.log");
+    const struct {
+        const char* what;
+        std::optional<QByteArray> value;
+        bool ready;
+        QString log;
+    } cases[] = {
+        {"as set", folder.toUtf8(), true, setupLog()},
+        {"with spaces around", ("  " + folder + " ").toUtf8(), true, setupLog()},
+        {"blank", QByteArray("  "), false, fallbackLog},
+        {"unset", std::nullopt, false, fallbackLog},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedVariable programData("ProgramData", c.value);
+        EXPECT_EQ(repair_.setupLog(), c.log);
+        const std::optional<QString> readiness = agent_.readinessFile();
+        EXPECT_EQ(readiness.has_value(), c.ready);
+        if (readiness) {
+            EXPECT_EQ(*readiness, folder + "\\ORVEK Service\\rustdesk-ready.json");
+        }
+        EXPECT_EQ(problem() == std::nullopt, c.ready) << problem().value_or("ready").toStdString();
+    }
+}
+
 TEST_F(RustDeskRepairTest, ServiceRunsOnlyWhenScSaysStateFour) {
     EXPECT_TRUE(runTask(repair_.isServiceRunning()));
     EXPECT_EQ(callsOf("sc.exe").back()["arguments"], nlohmann::json({"query", "RustDesk"}));

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <condition_variable>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "accessible_ui.h"
 #include "app_client_registration.h"
+#include "hidden_on_purpose.h"
 #include "markup_probe.h"
 #include "network_faults.h"
 #include "run_task.h"
@@ -123,9 +125,11 @@ protected:
 
     bool loading() const { return progress()->isVisible(); }
 
-    // Everything the client started has ended.
-    bool settle() {
-        return QTest::qWaitFor([this] { return tasks_.running() == 0; }, 10000) && !loading();
+    // Everything the client started has ended, and every card is in place.
+    bool settle(int withinMs = 10000) {
+        return QTest::qWaitFor([this] { return tasks_.running() == 0 && !screen_->isBuilding(); },
+                               withinMs) &&
+               !loading();
     }
 
     void clickRefresh() {
@@ -143,6 +147,10 @@ protected:
     std::vector<QStringList> cards() const {
         std::vector<QStringList> shown;
         for (QWidget* card : screen_->findChildren<QWidget*>(QStringLiteral("historyCard"))) {
+            // A card of an earlier list may wait for its deletion.
+            if (test::hiddenOnPurpose(card, screen_.get())) {
+                continue;
+            }
             QStringList lines;
             for (const char* name : {"historyCardNumber", "historyCardMeta", "historyCardProblem",
                                      "historyCardAddress", "historyCardStatus"}) {
@@ -285,6 +293,49 @@ TEST_F(HistoryScreenTest, EveryReplyShowsItsMessageAndKeepsOrReplacesTheList) {
         ASSERT_TRUE(settle());
         closeGates();
     }
+}
+
+// A reply of megabytes costs no more than the newest 300 requests: those are
+// shown, their cards added a batch per turn, their long texts cut; the rest
+// of the list is read past.
+TEST_F(HistoryScreenTest, AHugeReplyShowsTheNewestRequestsCut) {
+    const std::string megabyte(1 << 20, 'x');
+    std::string body = nlohmann::json::array({{{"request_id", std::string(1 << 20, '7')},
+                                               {"created_at", megabyte},
+                                               {"source", megabyte},
+                                               {"problem", megabyte},
+                                               {"address", megabyte},
+                                               {"status", megabyte}}})
+                           .dump();
+    body.pop_back();
+    for (int id = 1; id < 1000; ++id) {
+        body += R"(,{"request_id":)" + std::to_string(id) + "}";
+    }
+    for (int i = 0; i < 20000; ++i) {
+        body += ",{}";
+    }
+    body += "]";
+    reply({200, body});
+    open();
+    // What each turn of the event loop finds.
+    std::set<std::size_t> countsSeen;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] { countsSeen.insert(cards().size()); });
+    turns.start();
+    ASSERT_TRUE(settle(60000));
+    turns.stop();
+
+    const std::vector<QStringList> shown = cards();
+    ASSERT_EQ(shown.size(), 300u);
+    const QString cutShort = QString(63, u'x') + u'…';
+    const QString cutLong = QString(999, u'x') + u'…';
+    EXPECT_EQ(shown[0], (QStringList{"№" + QString(63, u'7') + u'…', cutShort + " · " + cutShort,
+                                     cutLong, cutLong, cutShort}));
+    EXPECT_EQ(shown[1][0], "№1");
+    EXPECT_EQ(shown[299][0], "№299");
+    EXPECT_GE(countsSeen.size(), 3u) << "cards are added over several turns";
+    EXPECT_EQ(error(), QString());
 }
 
 // The refresh button has no text: a screen reader knows it by its tooltip,

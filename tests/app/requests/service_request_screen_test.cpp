@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,8 @@
 
 #include "app_client_registration.h"
 #include "customer_typing.h"
+#include "hidden_on_purpose.h"
+#include "markup_probe.h"
 #include "network_faults.h"
 #include "orvek_input.h"
 #include "orvek_outline_button.h"
@@ -163,13 +166,28 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return chips().size() == before + paths.size(); }));
     }
 
-    // The chips' file names, in order.
+    // The shown chips' file names, in order; a removed chip may wait hidden
+    // for its deletion.
     QStringList chips() const {
         QStringList names;
         for (auto* name : screen_->findChildren<QLabel*>(QStringLiteral("attachmentChipName"))) {
-            names << name->accessibleName();
+            if (!test::hiddenOnPurpose(name, screen_.get())) {
+                names << name->accessibleName();
+            }
         }
         return names;
+    }
+
+    // The shown chips' remove buttons, in order.
+    QList<QToolButton*> removers() const {
+        QList<QToolButton*> shown;
+        for (auto* remove :
+             screen_->findChildren<QToolButton*>(QStringLiteral("attachmentChipRemove"))) {
+            if (!test::hiddenOnPurpose(remove, screen_.get())) {
+                shown.append(remove);
+            }
+        }
+        return shown;
     }
 
     QString status() const {
@@ -258,6 +276,10 @@ TEST_F(ServiceRequestScreenTest, EveryOutcomeShowsItsMessageAndKeepsOrClearsTheF
         {"text number",
          {200, R"({"request_id": "A-17"})"},
          "Заявка отправлена. Номер: A-17.",
+         true},
+        {"number of megabytes",
+         {200, R"({"request_id": ")" + std::string(4 << 20, '7') + R"("})"},
+         "Заявка отправлена. Номер: " + QString(63, u'7') + "….",
          true},
         {"object number",
          {200, R"({"request_id": {"n": 7}})"},
@@ -378,11 +400,16 @@ TEST_F(ServiceRequestScreenTest, TheSameFileTwiceGivesTwoChipsAndEachChipRemoves
     EXPECT_EQ(chips().size(), qsizetype{3});
 
     // The first chip goes, the other photo.jpg stays.
-    auto removers = screen_->findChildren<QToolButton*>(QStringLiteral("attachmentChipRemove"));
-    ASSERT_EQ(removers.size(), 3);
-    EXPECT_EQ(removers[0]->accessibleName(), QStringLiteral("Удалить"));
-    QTest::mouseClick(removers[0], Qt::LeftButton);
+    const QList<QToolButton*> shownRemovers = removers();
+    ASSERT_EQ(shownRemovers.size(), 3);
+    EXPECT_EQ(shownRemovers[0]->accessibleName(), QStringLiteral("Удалить"));
+    const QPointer<QToolButton> pressed = shownRemovers[0];
+    QTest::mouseClick(pressed, Qt::LeftButton);
     EXPECT_EQ(chips(), (QStringList{"scan.png", "photo.jpg"}));
+    // Its chip goes once the click is over, not inside it.
+    ASSERT_FALSE(pressed.isNull());
+    EXPECT_TRUE(test::hiddenOnPurpose(pressed, screen_.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pressed.isNull(); }));
 
     set(requestReply_, {201, R"({"request_id": 7})"});
     click("requestSubmit");
@@ -396,6 +423,22 @@ TEST_F(ServiceRequestScreenTest, TheSameFileTwiceGivesTwoChipsAndEachChipRemoves
         }
     }
     EXPECT_EQ(files, (std::vector<std::string>{"scan.png:two", "photo.jpg:one"}));
+}
+
+// A file may be named like markup; its chip and the chip's tool tip show the
+// name as it stands.
+TEST_F(ServiceRequestScreenTest, AFileNameIsShownAsItStands) {
+    const test::MarkupProbe probe;
+    open();
+    attach({"C:\\Users\\Алия\\" + probe.text()});
+    ASSERT_EQ(chips(), QStringList{probe.text()});
+    auto* name = find<QLabel>("attachmentChipName");
+    EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    QLabel* tip = test::shownToolTip(*name);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(test::spokenText(tip), probe.text());
+    EXPECT_FALSE(test::MarkupProbe::imageDrawnOn(*tip));
+    EXPECT_FALSE(test::MarkupProbe::imageDrawnOn(*screen_));
 }
 
 // The files are read while the form goes out; the upload is held part-way
@@ -422,9 +465,7 @@ TEST_F(ServiceRequestScreenTest, FilesThatChangeWhileTheyAreSentEndTheSubmission
         click("requestSubmit");
         ASSERT_TRUE(QTest::qWaitFor([&] { return wire.holding(); }, 10000));
         if (removesChip) {
-            QTest::mouseClick(
-                screen_->findChildren<QToolButton*>(QStringLiteral("attachmentChipRemove"))[1],
-                Qt::LeftButton);
+            QTest::mouseClick(removers()[1], Qt::LeftButton);
         } else {
             QFile file(files_.filePath("b/video.mp4"));
             ASSERT_TRUE(file.open(QIODevice::Append));
@@ -450,7 +491,7 @@ TEST_F(ServiceRequestScreenTest, FilesThatChangeWhileTheyAreSentEndTheSubmission
 // customer then sees and the message.
 TEST_F(ServiceRequestScreenTest, GpsFillsTheAddressOrSaysWhyNot) {
     const QString typed = QStringLiteral("ул. Абая 10");
-    const QString partExampleAddress =
+    const QString coordinatesAddress =
         QStringLiteral("GPS: 10.123456, 20.765433\n2GIS: https://2gis.kz/geo/20.765433,10.123456");
     struct Case {
         const char* what;
@@ -463,16 +504,20 @@ TEST_F(ServiceRequestScreenTest, GpsFillsTheAddressOrSaysWhyNot) {
         bool positioned = true;
     };
     const std::vector<Case> cases = {
-        {"lookup fails", {500, R"({"display_name": "x"})"}, partExampleAddress, kLocationAdded},
+        {"lookup fails", {500, R"({"display_name": "x"})"}, coordinatesAddress, kLocationAdded},
         {"lookup finds an address",
          {200, R"({"display_name": "  ул. Абая 10, Алматы \n", "address": {}})"},
          "ул. Абая 10, Алматы\n2GIS: https://2gis.kz/geo/20.765433,10.123456",
          kLocationAdded},
         {"lookup finds no address",
          {200, R"({"display_name": null})"},
-         partExampleAddress,
+         coordinatesAddress,
          kLocationAdded},
-        {"lookup blank", {200, R"({"display_name": "   "})"}, partExampleAddress, kLocationAdded},
+        {"lookup blank", {200, R"({"display_name": "   "})"}, coordinatesAddress, kLocationAdded},
+        {"lookup of megabytes",
+         {200, R"({"display_name": ")" + std::string(4 << 20, 'x') + R"("})"},
+         QString(999, u'x') + "…\n2GIS: https://2gis.kz/geo/20.765433,10.123456",
+         kLocationAdded},
         {"lookup unreadable", {200, "<html>"}, typed, kLocationFailed},
         {"lookup array", {200, R"(["ул. Абая"])"}, typed, kLocationFailed},
         {"lookup never answers", {200, "{}", true}, typed, kLocationFailed},
@@ -494,14 +539,14 @@ TEST_F(ServiceRequestScreenTest, GpsFillsTheAddressOrSaysWhyNot) {
         {"refused for good", {}, typed, kLocationRefused, true, LocationPermission::deniedForever},
         {"refused, then granted",
          {500, "{}"},
-         partExampleAddress,
+         coordinatesAddress,
          kLocationAdded,
          true,
          LocationPermission::denied,
          LocationPermission::whileInUse},
         {"undetermined",
          {500, "{}"},
-         partExampleAddress,
+         coordinatesAddress,
          kLocationAdded,
          true,
          LocationPermission::unableToDetermine},

@@ -1,18 +1,23 @@
 #include "app_services.h"
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorofuture.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <QTest>
 #include <QTimer>
 
 #include "client_shell.h"
+#include "file_chooser.h"
+#include "file_picker.h"
 #include "file_preference_store.h"
 #include "local_identity.h"
 #include "loopback_server.h"
 #include "queued_messenger.h"
+#include "service_request_screen.h"
 #include "stand_in_windows.h"
 #include "task_scope.h"
 
@@ -22,6 +27,26 @@ namespace {
 QCoro::Task<void> loadIdentity(LocalIdentity& identity) {
     co_await identity.localClientIdentity();
 }
+
+QCoro::Task<void> pickFiles(FileChooser& files) {
+    co_await files.chooseFiles(QStringLiteral("Файлы"));
+}
+
+// The host's picker as the customer leaves it: open until it is closed.
+class OpenPicker final : public engine::FilePicker {
+public:
+    QCoro::Task<QStringList> pickFiles(QString) override {
+        ++opened;
+        closed_.start();
+        co_await closed_.future();
+        co_return QStringList();
+    }
+    void close() override { closed_.finish(); }
+    int opened = 0;
+
+private:
+    QPromise<void> closed_;
+};
 
 // Quitting while work is in flight: the application goes as it does in the
 // product (the shell, then the services), without waiting for anything
@@ -46,26 +71,27 @@ protected:
         return windows.variables()["APPDATA"] + "/ORVEK Service/preferences.json";
     }
 
-    void start() {
+    void start(engine::FilePicker* picker = nullptr) {
         Settings settings;
         settings.requestOrigin = server_.origin();
         services_ = std::make_unique<AppServices>(
             settings, std::make_unique<FilePreferenceStore>(userPrefs(windows_)), *ends_.second,
-            nullptr);
+            nullptr, picker);
         ClientShell::Services wiring = services_->shellServices(
             [](std::function<void()> callback) { QTimer::singleShot(0, std::move(callback)); });
         identity_ = &wiring.identity;
         tasks_ = &wiring.tasks;
+        files_ = &wiring.requestFacilities.files;
         shell_ = std::make_unique<ClientShell>(std::move(wiring));
     }
 
     // Quits and checks that it was quick and left no stand-in running.
-    void quit() {
+    void quit(qint64 withinMs = 2000) {
         QElapsedTimer elapsed;
         elapsed.start();
         shell_.reset();
         services_.reset();
-        EXPECT_LT(elapsed.elapsed(), 2000);
+        EXPECT_LT(elapsed.elapsed(), withinMs);
         for (const auto& call : windows_.calls()) {
             EXPECT_FALSE(test::StandInWindows::processExists(call["pid"].get<qint64>()))
                 << call.dump();
@@ -89,6 +115,7 @@ protected:
     std::unique_ptr<AppServices> services_;
     LocalIdentity* identity_ = nullptr;
     TaskScope* tasks_ = nullptr;
+    FileChooser* files_ = nullptr;
     std::unique_ptr<ClientShell> shell_;
 };
 
@@ -114,6 +141,16 @@ TEST_F(AppServicesTest, QuitWhileBothWait) {
     tasks_->start(loadIdentity(*identity_));
     ASSERT_TRUE(QTest::qWaitFor([this] { return sessionQueriesStarted(2); }, 10000));
     quit();
+}
+
+// The quit closes an open file picker rather than waiting out its limit
+// for the task that waits for it, which would leave the services behind.
+TEST_F(AppServicesTest, QuitWhileTheFilePickerIsOpen) {
+    OpenPicker picker;
+    start(&picker);
+    tasks_->start(pickFiles(*files_));
+    ASSERT_EQ(picker.opened, 1);
+    quit(/*withinMs=*/500);
 }
 
 }  // namespace

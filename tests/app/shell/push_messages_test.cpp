@@ -36,6 +36,7 @@ using engine::MethodReply;
 
 constexpr auto kPollInterval = 150ms;
 constexpr auto kShownFor = 400ms;
+constexpr auto kRaiseLimit = 300ms;
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
     return QTest::qWaitFor(condition, milliseconds);
@@ -87,6 +88,11 @@ protected:
                     return;
                 }
                 ++windowRaised_;
+                if (hostSilences_ > 0) {
+                    --hostSilences_;
+                    unanswered_.push_back(std::move(result));
+                    return;
+                }
                 if (hostRefusals_ > 0) {
                     --hostRefusals_;
                     result(MethodReply::error("no_window", "the window is gone"));
@@ -198,6 +204,7 @@ protected:
         ClientShellTimings timings;
         timings.pushPollInterval = kPollInterval;
         timings.pushMessageShownFor = kShownFor;
+        timings.raiseWindowLimit = kRaiseLimit;
         shell_ = std::make_unique<ClientShell>(std::move(wiring), timings);
         shell_->resize(1100, 700);
         shell_->show();
@@ -265,6 +272,9 @@ protected:
     std::unique_ptr<engine::MethodChannel> host_;
     int windowRaised_ = 0;
     int hostRefusals_ = 0;
+    // Calls the host keeps without ever answering.
+    int hostSilences_ = 0;
+    std::vector<engine::MethodResultCallback> unanswered_;
     test::RecordingUrlLauncher launcher_;
     std::unique_ptr<FilePreferenceStore> store_;
     std::unique_ptr<AppServices> services_;
@@ -304,16 +314,22 @@ TEST_F(PushMessagesTest, MessagesOfOneReplyAreShownOneAfterAnotherInTheServersOr
     EXPECT_EQ(windowRaised_, 3) << "no message is shown twice";
 }
 
-// Only web links get "Открыть"; anything else would let the server start a
-// program on the customer's computer.
-TEST_F(PushMessagesTest, OnlyWebLinksCanBeOpened) {
+// Only web, telephone and mail links get "Открыть"; anything else would let
+// the server start a program on the customer's computer.
+TEST_F(PushMessagesTest, OnlyWebPhoneAndMailLinksCanBeOpened) {
     const struct {
         const char* url;
         const char* opened;  // null: no action
     } rows[] = {
         {"https://orvek.kz/promo?code=A%2BB", "https://orvek.kz/promo?code=A%2BB"},
         {"http://127.0.0.1:18080/1", "http://127.0.0.1:18080/1"},
+        {"tel:+77273550000", "tel:+77273550000"},
+        {"mailto:service@orvek.kz?subject=%D0%97", "mailto:service@orvek.kz?subject=%D0%97"},
+        {"tel:", nullptr},
+        {"mailto:", nullptr},
         {"file:///C:/Windows/System32/calc.exe", nullptr},
+        {"file://server/share/setup.exe", nullptr},
+        {"callto:+77273550000", nullptr},
         {"ms-settings:privacy", nullptr},
         {"javascript:alert(1)", nullptr},
         {"\\\\server\\share\\setup.exe", nullptr},
@@ -344,7 +360,7 @@ TEST_F(PushMessagesTest, OnlyWebLinksCanBeOpened) {
         EXPECT_EQ(launcher_.launched, expected);
     }
     EXPECT_TRUE(waitFor([&] { return shownBar() == nullptr; }));
-    EXPECT_EQ(launcher_.launched.size(), 2u);
+    EXPECT_EQ(launcher_.launched.size(), 4u);
 }
 
 // Replies that hold nothing to show leave the last id where it was; of a
@@ -397,14 +413,25 @@ TEST_F(PushMessagesTest, ATickWhileAPollIsWaitingStartsNoOtherPoll) {
     EXPECT_EQ(storedLastId(), 11);
 }
 
+// The host refuses to raise the window, or never answers: that poll ends
+// at once or after its limit, and a later one shows the message.
 TEST_F(PushMessagesTest, AMessageWhoseWindowWasNotRaisedComesAgainWithALaterPoll) {
     queueOnServer({{11, "Снова", "после отказа", ""}});
-    hostRefusals_ = 1;
-    startWorking();
-    ASSERT_TRUE(waitFor([&] { return shownBar() != nullptr; }));
-    EXPECT_EQ(shownBarText(), QStringLiteral("Снова\nпосле отказа"));
-    EXPECT_EQ(windowRaised_, 2);
-    EXPECT_TRUE(waitFor([&] { return storedLastId() == 11; }));
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "never answered" : "refused");
+        shell_.reset();
+        services_.reset();
+        writePrefs(R"({"phone":"+77011234567","first_name":"Алия","last_name":"Ахметова",)"
+                   R"("company":"ТОО Ромашка"})");
+        windowRaised_ = 0;
+        (silent ? hostSilences_ : hostRefusals_) = 1;
+        startWorking();
+        ASSERT_TRUE(waitFor([&] { return shownBar() != nullptr; }));
+        EXPECT_EQ(shownBarText(), QStringLiteral("Снова\nпосле отказа"));
+        EXPECT_EQ(windowRaised_, 2);
+        EXPECT_TRUE(waitFor([&] { return storedLastId() == 11; }));
+    }
+    EXPECT_EQ(unanswered_.size(), 1u);
 }
 
 TEST_F(PushMessagesTest, NothingIsFetchedWithoutAStartingPoint) {

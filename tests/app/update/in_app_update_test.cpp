@@ -330,5 +330,45 @@ TEST(UpdateControllerForms, RequestedUtcAndIds) {
     EXPECT_NE(random, InAppUpdateController::newId(&secureRandomBytes));
 }
 
+// The helper's time of an attempt must name one instant: a date, a time and a
+// zone, with "T" or a space between date and time as RFC 3339 allows, the
+// zone letter in either case.
+TEST(UpdateControllerForms, ZonedDateTime) {
+    struct Case {
+        const char* text;
+        bool zoned;
+    };
+    const Case cases[] = {
+        {"2026-12-16T22:41:18Z", true},
+        {"2026-12-16T22:41:18.123456789Z", true},
+        {"2026-12-16T22:41Z", true},
+        {"2026-12-16T22:41:18+05:00", true},
+        {"2026-12-16T22:41:18-0330", true},
+        {"2026-12-16 22:41:18Z", true},
+        {"2026-12-16t22:41:18z", true},
+        {"2026-12-16 22:41:18.5z", true},
+        {"2026-12-16T22:41:18", false},
+        {"2026-12-16", false},
+        {"2026-12-16  22:41:18Z", false},
+        {"2026-12-16_22:41:18Z", false},
+        {" 2026-12-16T22:41:18Z", false},
+        {"2026-12-16T22:41:18Z ", false},
+        {"2026-02-30T22:41:18Z", false},
+        {"2026-12-16T24:00:00Z", false},
+        {"2026-12-16T22:60:00Z", false},
+        {"2026-12-16T22:41:18+24:00", false},
+        {"2026-12-16T22:41:18+05:60", false},
+        {"2026-12-16T22:41:18.Z", false},
+        {"2026-12-16T22:41:18.1234567890Z", false},
+        {"2026-12-16T22:41:18UTC", false},
+        // Digits of other scripts are not read as numbers.
+        {"2026-12-16T٠٠:41:18Z", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isZonedDateTime(QString::fromUtf8(c.text)), c.zoned) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace orvek

@@ -35,7 +35,8 @@ EncodableValue hostReply(EncodableValue accepted, EncodableValue channel, Encoda
 class HostChannel final : public WindowChannel {
 public:
     void setCallHandler(CallHandler) override {}
-    QCoro::Task<MethodReply> invoke(QString method, EncodableValue argument) override {
+    QCoro::Task<MethodReply> invoke(QString method, EncodableValue argument,
+                                    QDeadlineTimer) override {
         calls.emplace_back(method, argument);
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
         co_return reply;

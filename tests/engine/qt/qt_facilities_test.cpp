@@ -47,7 +47,7 @@ TEST_F(FilePickerTest, ReturnsChosenFilesInWindowsFormAndInOrder) {
     auto pick = picker.pickFiles("Файлы");
     QFileDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->nameFilters(), QStringList{"Файлы (*)"});
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
 
@@ -65,6 +65,26 @@ TEST_F(FilePickerTest, CancelGivesNoFiles) {
     ASSERT_NE(dialog, nullptr);
     dialog->reject();
     EXPECT_TRUE(QCoro::waitFor(pick).isEmpty());
+}
+
+// One picker at a time: a second pick brings the open one to the front and
+// gives nothing; closing ends the open one as if cancelled.
+TEST_F(FilePickerTest, OneAtATimeAndClosedOnQuit) {
+    auto pick = picker.pickFiles("Файлы");
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(QCoro::waitFor(picker.pickFiles("Файлы")).isEmpty());
+    EXPECT_EQ(window.findChildren<QFileDialog*>().size(), 1);
+
+    picker.close();
+    EXPECT_TRUE(QCoro::waitFor(pick).isEmpty());
+    EXPECT_TRUE(window.findChildren<QFileDialog*>().isEmpty());
+    picker.close();  // none open: nothing to do
+
+    auto again = picker.pickFiles("Файлы");
+    ASSERT_NE(openDialog(), nullptr) << "a new pick opens once the last has ended";
+    openDialog()->reject();
+    EXPECT_TRUE(QCoro::waitFor(again).isEmpty());
 }
 
 class LinkCatcher : public QObject {

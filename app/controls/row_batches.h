@@ -11,7 +11,7 @@
 namespace orvek {
 
 // Fills lists of rows a batch at a time, one batch per event-loop turn, so
-// that a long description never holds the UI thread. A batch ends once its
+// that a long list never holds the UI thread. A batch ends once its
 // time is used up, after at least one row. Made a child of the widget that
 // holds the lists, it stops when that goes.
 class RowBatches : public QObject {
