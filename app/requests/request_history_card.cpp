@@ -18,9 +18,9 @@ QLabel* line(const QString& text, const char* objectName, OrvekTheme::Text role,
     label->setObjectName(QString::fromLatin1(objectName));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    // The card's width, whatever the text: a long run without a space is
-    // cut at the edge rather than widening the page.
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // However long a run without a space, the line may be narrower than it:
+    // the run is cut at the card's edge rather than widening the page.
+    label->setMinimumWidth(1);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     OrvekTheme::style(label, role, colour);
     return label;
