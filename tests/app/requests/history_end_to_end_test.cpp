@@ -80,7 +80,14 @@ TEST(HistoryEndToEndTest, ThePageShowsTheDevelopmentServersRequests) {
         auto* refresh = screen.findChild<QToolButton*>(QStringLiteral("historyRefresh"));
         QTest::mouseClick(refresh, Qt::LeftButton);
         ASSERT_TRUE(settled());
-        const auto cards = screen.findChildren<QWidget*>(QStringLiteral("historyCard"));
+        // Cards are added a batch per event-loop turn.
+        QList<QWidget*> cards;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                cards = screen.findChildren<QWidget*>(QStringLiteral("historyCard"));
+                return !cards.isEmpty();
+            },
+            5000));
         ASSERT_EQ(cards.size(), 1);
         const auto text = [&](const char* name) {
             return cards[0]->findChild<QLabel*>(QString::fromLatin1(name))->text();
