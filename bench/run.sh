@@ -35,10 +35,8 @@ sleep 1
 export DISPLAY=$display
 run_env=(env "${tree_env[@]}" QT_QPA_PLATFORM=xcb)
 
-stop() {
-    kill "$1" 2>/dev/null || true
-    while kill -0 "$1" 2>/dev/null; do sleep 0.05; done
-}
+# shellcheck source=common/figures.sh
+source bench/common/figures.sh
 
 # Median of the start-to-first-frame times of $runs starts.
 first_frame() {
@@ -53,7 +51,7 @@ first_frame() {
         # freeing its resources) must not weigh on the next.
         sleep 1
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f", m}'
+    printf '%s\n' "${times[@]}" | median
 }
 
 status_kib() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }

@@ -9,7 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const auto items = orvek::historyItemsFromBody(bytes);
+    // Decoded as the page decodes it, and whole for comparison.
+    std::optional<nlohmann::json> kept = orvek::decodeJson(bytes, orvek::historyItemsKeep());
+    const auto items = kept ? orvek::historyItemsFromReply(std::move(*kept))
+                            : std::optional<std::vector<nlohmann::json>>();
     const std::optional<nlohmann::json> reply = orvek::decodeJson(bytes);
     // A list is read, anything else refused; its first objects are kept in
     // order.

@@ -68,7 +68,7 @@ QUrl ServiceBackend::serviceTileAddress(int tile) const {
 }
 
 QCoro::Task<nlohmann::json> ServiceBackend::callJson(ServiceEndpoint endpoint, ServiceCall call,
-                                                     ServiceFailures failures) {
+                                                     ServiceFailures failures, JsonKeep keep) {
     HttpResponse response;
     try {
         response = co_await send(std::move(endpoint), std::move(call));
@@ -80,7 +80,7 @@ QCoro::Task<nlohmann::json> ServiceBackend::callJson(ServiceEndpoint endpoint, S
     if (response.status < 200 || response.status > 299) {
         std::rethrow_exception(failures.rejected(response));
     }
-    std::optional<nlohmann::json> value = decodeJson(response.body);
+    std::optional<nlohmann::json> value = decodeJson(response.body, keep);
     if (!value) {
         std::rethrow_exception(failures.unreachable());
     }

@@ -8,6 +8,7 @@
 
 #include "client_credentials.h"
 #include "http_client.h"
+#include "json_decode.h"
 #include "service_endpoints.h"
 #include "settings.h"
 
@@ -56,9 +57,10 @@ public:
 
     // The decoded JSON body of a reply with a status from 200 to 299;
     // otherwise throws what failures gives. A failure of the client
-    // credentials reaches the caller unchanged.
+    // credentials reaches the caller unchanged. keep, when given, decides
+    // while the body is read what of it is built (decodeJson).
     QCoro::Task<nlohmann::json> callJson(ServiceEndpoint endpoint, ServiceCall call,
-                                         ServiceFailures failures);
+                                         ServiceFailures failures, JsonKeep keep = nullptr);
 
     // The reply whatever its status, for an endpoint whose statuses mean
     // more than success or failure. Throws HttpTimeout and HttpFailure as

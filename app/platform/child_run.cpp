@@ -23,12 +23,9 @@ QCoro::Task<ChildRun> runCollectingOutput(
         co_return run;
     }
     run.started = true;
-    if (stop) {
-        stop->attach(child.get());
-    }
-    run.exitCode = co_await exitCodeWithoutInput(*child, deadline, reapLimit);
-    if (stop) {
-        stop->attach(nullptr);
+    {
+        const RunStop::Attachment attachment(std::move(stop), *child);
+        run.exitCode = co_await exitCodeWithoutInput(*child, deadline, reapLimit);
     }
     run.timedOut = !run.exitCode && deadline.hasExpired();
     co_return run;

@@ -22,7 +22,7 @@ std::optional<nlohmann::json> decodeJson(const QByteArray& bytes);
 // without the cost of the rest.
 using JsonKeep = nlohmann::json::parser_callback_t;
 
-// decodeJson that keeps only what keep allows.
+// decodeJson that keeps only what keep allows; everything when keep is empty.
 std::optional<nlohmann::json> decodeJson(const QByteArray& bytes, const JsonKeep& keep);
 // The same, keeping an object's members in the order written.
 std::optional<nlohmann::ordered_json> decodeOrderedJson(const QByteArray& bytes);

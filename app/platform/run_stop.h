@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "child_process.h"
 
 namespace orvek {
@@ -17,7 +19,29 @@ public:
     }
     bool isStopped() const { return stopped_; }
 
-    // For the run: the child it waits for, null once it has ended.
+    // For the run: ties the child it waits for to the stop while it lives,
+    // however the wait ends (an exception too), so the stop never reaches a
+    // child that has gone.
+    class Attachment {
+    public:
+        Attachment(std::shared_ptr<RunStop> stop, ChildProcess& child) : stop_(std::move(stop)) {
+            if (stop_) {
+                stop_->attach(&child);
+            }
+        }
+        ~Attachment() {
+            if (stop_) {
+                stop_->attach(nullptr);
+            }
+        }
+        Attachment(const Attachment&) = delete;
+        Attachment& operator=(const Attachment&) = delete;
+
+    private:
+        std::shared_ptr<RunStop> stop_;
+    };
+
+private:
     void attach(ChildProcess* child) {
         child_ = child;
         if (stopped_ && child_ != nullptr) {
@@ -25,7 +49,6 @@ public:
         }
     }
 
-private:
     ChildProcess* child_ = nullptr;
     bool stopped_ = false;
 };

@@ -1,16 +1,14 @@
 #include "history_items.h"
 
 #include "cut_text.h"
-#include "json_decode.h"
 
 namespace orvek {
 
-std::optional<std::vector<nlohmann::json>> historyItemsFromBody(const QByteArray& body) {
+JsonKeep historyItemsKeep() {
     using Event = nlohmann::json::parse_event_t;
-    std::size_t objects = 0;
     // Depth 1 holds the list's elements: the first objects are kept, and
     // anything else is left out as it starts.
-    const JsonKeep keep = [&objects](int depth, Event event, nlohmann::json&) {
+    return [objects = std::size_t{0}](int depth, Event event, nlohmann::json&) mutable {
         if (depth != 1) {
             return true;
         }
@@ -29,11 +27,13 @@ std::optional<std::vector<nlohmann::json>> historyItemsFromBody(const QByteArray
         }
         return false;
     };
-    std::optional<nlohmann::json> reply = decodeJson(body, keep);
-    if (!reply || !reply->is_array()) {
+}
+
+std::optional<std::vector<nlohmann::json>> historyItemsFromReply(nlohmann::json reply) {
+    if (!reply.is_array()) {
         return std::nullopt;
     }
-    return reply->get<std::vector<nlohmann::json>>();
+    return std::move(reply.get_ref<nlohmann::json::array_t&>());
 }
 
 HistoryCardText historyCardText(const nlohmann::json& item) {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
+
+#include "json_decode.h"
 
 namespace orvek {
 
@@ -16,10 +17,14 @@ inline constexpr std::size_t kMaxHistoryItems = 300;
 inline constexpr qsizetype kHistoryShortText = 64;
 inline constexpr qsizetype kHistoryLongText = 1000;
 
-// The requests of a history reply's body: the first kMaxHistoryItems of its
-// elements that are objects, in the server's order; none when the body is
-// not a JSON list. Elements beyond those are read past, never built.
-std::optional<std::vector<nlohmann::json>> historyItemsFromBody(const QByteArray& body);
+// For decoding a history reply: keeps the list's first kMaxHistoryItems
+// elements that are objects and leaves out everything else as it starts, so
+// that elements beyond those are read past, never built. One per decoding.
+JsonKeep historyItemsKeep();
+
+// The requests of a history reply decoded with historyItemsKeep(), in the
+// server's order; none when the reply is not a JSON list.
+std::optional<std::vector<nlohmann::json>> historyItemsFromReply(nlohmann::json reply);
 
 // What a history card shows of one request, each value in its text form
 // whatever its JSON type, cut to kHistoryShortText or kHistoryLongText.

@@ -38,21 +38,22 @@ cmake -S bench/windows -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$out/build" >/dev/null
 g++ -std=c++20 -O2 bench/frame_probe.cpp -o "$out/frame_probe" -lX11 -lXdamage
 
-session=tests/host/win32/wine-session
-export WINE_SESSION_STATE="$out/wine"
-"$session" start "$WINE_SESSION_STATE"
-server=""
+# The Wine session, the PowerShell stand-in, the customer's profile and the
+# development server, as the product's end-to-end test lays them out.
+state="$out"
+rm -rf "$out/wine" "$out/devserver" "$out/ports.json"
+# shellcheck source=../../tests/product/wine-product-lib.sh
+source tests/product/wine-product-lib.sh
+start_wine_session
 load=()
 cleanup() {
     [ ${#load[@]} -eq 0 ] || kill "${load[@]}" 2>/dev/null || true
-    [ -z "$server" ] || kill "$server" 2>/dev/null || true
-    "$session" stop "$WINE_SESSION_STATE" >/dev/null 2>&1 || true
+    stop_wine_session
 }
 trap cleanup EXIT
 
 # The installation where the setup puts it, and the bare window in a folder
 # of its own with the same Qt and MinGW DLLs and plug-ins.
-drive_c="$WINE_SESSION_STATE/prefix/drive_c"
 product="$drive_c/Program Files/ORVEK Service"
 cp -r "build-windows/ORVEK Service" "$product"
 bare="$drive_c/bare"
@@ -64,25 +65,10 @@ done
 cp "$out/build/bare_window.exe" "$bare/"
 cp "$out/build/process_memory.exe" "$drive_c/"
 
-powershell_folder="$drive_c/windows/system32/WindowsPowerShell/v1.0"
-cp build-windows/winstubs/winstub.exe "$powershell_folder/powershell.exe"
-for dll in Qt6Core.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
-    cp "$product/$dll" "$powershell_folder/"
-done
-mkdir -p "$drive_c/.winstubs/behaviour"
-for home in "$drive_c"/users/*/; do
-    [ "$(basename "$home")" = Public ] || preferences="$home/AppData/Roaming/ORVEK Service"
-done
-mkdir -p "$preferences"
-printf '%s' '{"phone":"+77011234567","first_name":"Айгерим","last_name":"Садыкова","company":"ТОО Алтын"}' \
-    >"$preferences/preferences.json"
-
+install_powershell_stand_in build-windows/winstubs/winstub.exe "$product"
+write_customer_profile
 # The development build's compiled-in origins.
-rm -rf "$out/devserver-data" "$out/ports.json"
-build/bin/orvek-devserver --data "$out/devserver-data" --request-port 18080 \
-    --website-port 18081 --admin-port 0 --port-file "$out/ports.json" >/dev/null 2>&1 &
-server=$!
-for _ in $(seq 50); do [ -s "$out/ports.json" ] && break; sleep 0.2; done
+start_devserver build/bin/orvek-devserver
 
 wine_bin=$(command -v wine64 || echo /usr/lib/wine/wine64)
 DISPLAY=":$(head -n1 "$WINE_SESSION_STATE/display")"
@@ -92,10 +78,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 bare_exe='C:\bare\bare_window.exe'
 product_exe='C:\Program Files\ORVEK Service\ORVEK_Service.exe'
 
-stop() {
-    kill "$1" 2>/dev/null || true
-    while kill -0 "$1" 2>/dev/null; do sleep 0.05; done
-}
+# shellcheck source=../common/figures.sh
+source bench/common/figures.sh
 
 # What a start left behind (PowerShell stand-ins ending, the X server freeing
 # its resources) must not weigh on the next.
@@ -118,7 +102,7 @@ first_frame() {
         stop "$pid"
         settle
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f", m}'
+    printf '%s\n' "${times[@]}" | median
 }
 
 # "TID COUNT" for each thread of the Wine process: the times it gave up the

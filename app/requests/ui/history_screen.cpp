@@ -35,6 +35,14 @@ constexpr std::chrono::milliseconds kCardBatchTime{4};
 struct HistoryUnavailable {};
 struct HistoryUnreadable {};
 
+ServiceFailures historyFailures() {
+    return {
+        [](const HttpResponse&) { return std::make_exception_ptr(HistoryUnavailable{}); },
+        [] { return std::make_exception_ptr(HistoryUnreadable{}); },
+        [] { return std::make_exception_ptr(HistoryUnreadable{}); },
+    };
+}
+
 QToolButton* refreshButton() {
     const QString tip = QStringLiteral("Обновить историю");
     auto* button = new QToolButton;
@@ -117,14 +125,11 @@ QCoro::Task<void> HistoryScreen::load(ClientProfile profile, quint64 generation)
         }
         ServiceCall call;
         call.query.append(profile.phone);
-        // The body is read here, not by the backend: only the part that is
-        // shown is built.
-        const HttpResponse reply =
-            co_await backend.callResponse(backend.endpoints().requestHistory, std::move(call));
-        if (reply.status < 200 || reply.status > 299) {
-            throw HistoryUnavailable{};
-        }
-        items = historyItemsFromBody(reply.body);
+        // Only the part of the reply that is shown is built.
+        nlohmann::json reply =
+            co_await backend.callJson(backend.endpoints().requestHistory, std::move(call),
+                                      historyFailures(), historyItemsKeep());
+        items = historyItemsFromReply(std::move(reply));
         if (!items) {
             throw HistoryUnreadable{};
         }

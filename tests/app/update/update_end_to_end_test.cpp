@@ -77,7 +77,15 @@ protected:
         EXPECT_TRUE(tasks_.close(QDeadlineTimer(10000)));
     }
 
-    void publish(nlohmann::json release) {
+    // Build 32, required and to be installed automatically, with
+    // installerBytes of installer; extra members are added to the release.
+    void publish(qint64 installerBytes, nlohmann::json extra = nlohmann::json::object()) {
+        nlohmann::json release{{"version", "1.0.31"},
+                               {"build", 32},
+                               {"size_bytes", installerBytes},
+                               {"automatic_update", true},
+                               {"required", true}};
+        release.update(extra);
         httplib::Client admin("127.0.0.1", server_.adminPort());
         const auto published = admin.Post("/admin/release", release.dump(), "application/json");
         ASSERT_TRUE(published && published->status == 200);
@@ -117,11 +125,7 @@ protected:
 TEST_F(UpdateInstallEndToEndTest, WalksThroughThePhasesToTheInstalledBuild) {
     ASSERT_TRUE(windows_.setControlFile(QStringLiteral("update-helper.json"),
                                         R"({"phase_ms": 200, "bytes_per_second": 1048576})"));
-    publish({{"version", "1.0.31"},
-             {"build", 32},
-             {"size_bytes", 2097152},
-             {"automatic_update", true},
-             {"required", true}});
+    publish(2097152);
     const std::vector<UpdateProgress> seen = install(32);
     std::vector<UpdatePhase> phases;
     bool partlyDownloaded = false;
@@ -153,12 +157,7 @@ TEST_F(UpdateInstallEndToEndTest, WalksThroughThePhasesToTheInstalledBuild) {
 TEST_F(UpdateInstallEndToEndTest, ADownloadThatDoesNotFitTheManifestIsNotInstalled) {
     ASSERT_TRUE(
         windows_.setControlFile(QStringLiteral("update-helper.json"), R"({"phase_ms": 50})"));
-    publish({{"version", "1.0.31"},
-             {"build", 32},
-             {"size_bytes", 1048576},
-             {"sha256", std::string(64, 'C')},
-             {"automatic_update", true},
-             {"required", true}});
+    publish(1048576, {{"sha256", std::string(64, 'C')}});
     install(32);
     EXPECT_EQ(controller_->progress(),
               UpdateProgress::of(UpdatePhase::failed, QStringLiteral("hash_mismatch")));
@@ -170,11 +169,7 @@ TEST_F(UpdateInstallEndToEndTest, ADownloadThatDoesNotFitTheManifestIsNotInstall
 TEST_F(UpdateInstallEndToEndTest, NoSuchReleaseOnTheServer) {
     ASSERT_TRUE(
         windows_.setControlFile(QStringLiteral("update-helper.json"), R"({"phase_ms": 50})"));
-    publish({{"version", "1.0.31"},
-             {"build", 32},
-             {"size_bytes", 1048576},
-             {"automatic_update", true},
-             {"required", true}});
+    publish(1048576);
     install(33);
     EXPECT_EQ(controller_->progress(),
               UpdateProgress::of(UpdatePhase::failed, QStringLiteral("no_update")));
@@ -185,11 +180,7 @@ TEST_F(UpdateInstallEndToEndTest, NoSuchReleaseOnTheServer) {
 TEST_F(UpdateInstallEndToEndTest, ADownloadSpoiledOnTheWayFailsAndTheNextOneInstalls) {
     ASSERT_TRUE(
         windows_.setControlFile(QStringLiteral("update-helper.json"), R"({"phase_ms": 50})"));
-    publish({{"version", "1.0.31"},
-             {"build", 32},
-             {"size_bytes", 1048576},
-             {"automatic_update", true},
-             {"required", true}});
+    publish(1048576);
     httplib::Client admin("127.0.0.1", server_.adminPort());
     const nlohmann::json faults[] = {
         {{"fault", "close_after_headers"}},
