@@ -9,8 +9,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-positioning-dev qcoro-qt6-dev
     nlohmann-json3-dev libcpp-httplib-dev libssl-dev libcurl4-openssl-dev
     fonts-material-design-icons-iconfont fonts-dejavu-core
-    # tests
-    libgtest-dev libgmock-dev xvfb xauth imagemagick jq
+    # tests, and the tools the scripts and the README's commands call
+    libgtest-dev libgmock-dev xvfb xauth imagemagick jq curl python3 procps xz-utils
     # the pictures of pages that need a customer's clicks
     xdotool
     # the Windows host: cross build and its tests under Wine
@@ -34,10 +34,17 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 
-sudo_cmd=()
+# As root apt-get runs directly; otherwise through sudo, with the setting
+# passed on the command line since sudo drops the caller's environment.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
 if [ "$(id -u)" -ne 0 ]; then
-    sudo_cmd=(sudo)
+    if ! command -v sudo >/dev/null; then
+        echo "Missing packages: ${missing[*]}" >&2
+        echo "Run this script as root, or install sudo, to install them." >&2
+        exit 1
+    fi
+    as_root=(sudo "${as_root[@]}")
 fi
 echo "Installing: ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -33,6 +33,11 @@ if [ -n "$windows_sdk" ]; then
 else
     echo "No Windows SDK (ORVEK_WINDOWS_SDK, or ../shared/windows-sdk/orvek-mingw-sdk.tar.xz):"
     echo "the Windows product is neither built nor tested here."
+    # A CI run that never built the product must not pass.
+    if [ -n "${CI:-}" ]; then
+        echo "CI is set: the Windows product must be built; make the SDK with scripts/windows-sdk/build-sdk.sh." >&2
+        exit 1
+    fi
 fi
 
 # Both release configurations with settings made for this run, the release
