@@ -5,6 +5,7 @@
 
 #include "app_client_registration.h"
 #include "company_info.h"
+#include "computer_info_collector.h"
 #include "curl_http_client.h"
 #include "engine_window_channel.h"
 #include "facility_url_opener.h"
@@ -17,12 +18,12 @@
 #include "qt_process_launcher.h"
 #include "qt_tcp_probe.h"
 #include "remote_support.h"
-#include "remote_support_screen.h"
 #include "reverse_geocoder.h"
 #include "rustdesk_agent.h"
 #include "rustdesk_repair.h"
 #include "service_backend.h"
 #include "service_request_screen.h"
+#include "shell_pages.h"
 #include "task_scope.h"
 #include "update_check.h"
 #include "update_control_transport.h"
@@ -114,7 +115,7 @@ struct AppServices::Parts {
               {rustDesk, rustDeskRepair, backend, registration, identity, environment, tcpProbe},
               {settings.rustDeskHost, settings.rustDeskIdPort, settings.rustDeskRelayPort}),
           computerInfo(launcher, environment),
-          remotePage{remoteSupport, tasks, computerInfo, launcher, environment} {
+          remoteHelp{remoteSupport, computerInfo, launcher, environment} {
         QObject::connect(&tasks, &TaskScope::closing, [this] {
             windowChannel.close();
             files.close();
@@ -151,7 +152,7 @@ struct AppServices::Parts {
     QtTcpProbe tcpProbe;
     RemoteSupport remoteSupport;
     ComputerInfoCollector computerInfo;
-    RemoteSupportPageServices remotePage;
+    RemoteHelpServices remoteHelp;
 };
 
 AppServices::AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
@@ -187,7 +188,7 @@ ClientShell::Services AppServices::shellServices(
                     parts->launcher, parts->environment, parts->updateHelperSha256,
                     WindowsUpdateControlTransport::runningExecutable());
             },
-            parts_->remotePage};
+            parts_->remoteHelp};
 }
 
 }  // namespace orvek

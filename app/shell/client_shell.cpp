@@ -397,7 +397,7 @@ void ClientShell::showSelectedPage() {
         state_.selectedPage,
         {state_.profile, [this](ClientProfile profile) { return saveProfile(std::move(profile)); },
          services_.tasks, services_.urls, services_.company, services_.backend,
-         services_.registration, services_.requestFacilities, services_.remoteSupport});
+         services_.registration, services_.requestFacilities, services_.remoteHelp});
     if (auto* profileScreen = qobject_cast<ProfileScreen*>(page_.data())) {
         // Only a profile the shell takes into use resets what was typed.
         connect(this, &ClientShell::profileChanged, profileScreen, &ProfileScreen::setProfile);

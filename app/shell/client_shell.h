@@ -21,7 +21,7 @@ struct CompanyInfo;
 class PreferenceStore;
 class PushMessageQueue;
 class PushPoller;
-struct RemoteSupportPageServices;
+struct RemoteHelpServices;
 class ServiceBackend;
 struct ServiceRequestFacilities;
 class SideNav;
@@ -76,7 +76,7 @@ public:
         // Makes the way to the update helper for the shell's update controller.
         std::function<std::unique_ptr<UpdateControlTransport>()> updateControlTransport;
         // The remote-help page's services.
-        const RemoteSupportPageServices& remoteSupport;
+        const RemoteHelpServices& remoteHelp;
     };
 
     explicit ClientShell(Services services, ClientShellTimings timings = {},

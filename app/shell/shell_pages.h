@@ -7,13 +7,25 @@ class QWidget;
 namespace orvek {
 
 class AppClientRegistration;
-struct RemoteSupportPageServices;
 struct ClientProfile;
 struct CompanyInfo;
+class ComputerInfoCollector;
+class Environment;
+class ProcessLauncher;
+class RemoteSupport;
 class ServiceBackend;
 struct ServiceRequestFacilities;
 class TaskScope;
 class UrlOpener;
+
+// What the remote-help page and what the shell puts on it (the computer
+// information dialog, the desktop branding switch) are made from.
+struct RemoteHelpServices {
+    RemoteSupport& support;
+    ComputerInfoCollector& computerInfo;
+    ProcessLauncher& launcher;
+    const Environment& environment;
+};
 
 // The pages of the side navigation, in its order: profile, service request,
 // remote help, about us, history.
@@ -29,7 +41,7 @@ struct ShellPageServices {
     ServiceBackend& backend;
     AppClientRegistration& registration;
     const ServiceRequestFacilities& requestFacilities;
-    const RemoteSupportPageServices& remoteSupport;
+    const RemoteHelpServices& remoteHelp;
 };
 
 // A new page for index (0 to kShellPageCount - 1); the caller owns it. Pages

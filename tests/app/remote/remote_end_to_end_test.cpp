@@ -59,14 +59,13 @@ TEST(RemoteEndToEndTest, APressGivesAConnectionNumber) {
         {agent, repair, backend, registration, identity, environment, probe},
         {QStringLiteral("127.0.0.1"), static_cast<quint16>(ports.at("rustdesk_id").get<int>()),
          static_cast<quint16>(ports.at("rustdesk_relay").get<int>())});
-    ComputerInfoCollector computerInfo(launcher, environment);
     const ClientProfile profile{"+77011234567", "Алия", "Ахметова", "ТОО Ромашка"};
 
     // As at start-up: a registration that carries the agent's ID.
     tasks.start(registration.registerAppClient(profile));
     ASSERT_TRUE(QTest::qWaitFor([&] { return tasks.running() == 0; }, 20000));
     {
-        RemoteSupportScreen screen(profile, {support, tasks, computerInfo, launcher, environment});
+        RemoteSupportScreen screen(profile, {support, tasks});
         screen.show();
         auto* status = screen.findChild<StatusBox*>(QStringLiteral("remoteStatus"));
         QTest::mouseClick(screen.findChild<QWidget*>(QStringLiteral("remoteRequest")),

@@ -3,13 +3,13 @@
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <condition_variable>
 #include <mutex>
 
 #include "app_client_registration.h"
-#include "computer_info_dialog.h"
 #include "network_faults.h"
 #include "orvek_primary_button.h"
 #include "program_folder_environment.h"
@@ -140,8 +140,7 @@ protected:
 
     RemoteSupportScreen& open(const ClientProfile& profile = kProfile) {
         screen_ = std::make_unique<RemoteSupportScreen>(
-            profile, RemoteSupportPageServices{*support_, tasks_, computerInfo_, launcher_,
-                                               programEnvironment_});
+            profile, RemoteSupportPageServices{*support_, tasks_});
         screen_->resize(900, 900);
         screen_->show();
         return *screen_;
@@ -207,7 +206,6 @@ protected:
     QtTcpProbe probe_;
     QTcpServer idPort_;
     QTcpServer relayPort_;
-    ComputerInfoCollector computerInfo_{launcher_, programEnvironment_};
     std::unique_ptr<AppClientRegistration> registration_;
     std::unique_ptr<RustDeskRepair> repair_;
     std::unique_ptr<RemoteSupport> support_;
@@ -522,19 +520,12 @@ TEST_F(RemoteSupportScreenTest, TheControlsThroughAccessibility) {
     ASSERT_TRUE(settle());
     EXPECT_NE(find(page, QStringLiteral("Модуль удалённой помощи открыт.")), nullptr);
 
+    // The shell, which composes the pages, opens the computer information.
+    QSignalSpy computerInfo(screen_.get(), &RemoteSupportScreen::computerInfoRequested);
     QAccessibleInterface* info = find(page, QStringLiteral("Сведения о компьютере"));
     ASSERT_NE(info, nullptr);
     info->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            auto* dialog = screen_->findChild<ComputerInfoDialog*>();
-            return dialog != nullptr && dialog->isVisible() && !dialog->isLoading();
-        },
-        30000));
-    auto* dialog = screen_->findChild<ComputerInfoDialog*>();
-    EXPECT_TRUE(dialog->isModal() || dialog->windowModality() != Qt::NonModal);
-    dialog->reject();
-    ASSERT_TRUE(settle());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return computerInfo.count() == 1; }, 5000));
 }
 
 // Network faults, a table for each of the page's own calls. Refused, the

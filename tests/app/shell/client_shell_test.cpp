@@ -17,6 +17,7 @@
 
 #include "app_services.h"
 #include "change_wait.h"
+#include "computer_info_dialog.h"
 #include "customer_typing.h"
 #include "file_preference_store.h"
 #include "forwarding_preference_store.h"
@@ -30,6 +31,7 @@
 #include "qt_environment.h"
 #include "queued_messenger.h"
 #include "recording_url_opener.h"
+#include "remote_support_screen.h"
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
@@ -494,6 +496,30 @@ TEST_F(ClientShellTest, TheInfoPageOpensLinksThroughTheHostsLauncher) {
                                  QUrl(QStringLiteral("tel:+77273550000")),
                                  QUrl(QStringLiteral("https://2gis.kz/almaty/search/ORVEK"))}));
     EXPECT_EQ(visibleLabel("contactWebsite"), website_.origin() + "/service");
+}
+
+// The remote-help page asks for the computer information; the shell opens
+// it over the page, window-modal, with the stand-in PowerShell's description.
+TEST_F(ClientShellTest, TheRemotePageOpensTheComputerInformationOverItself) {
+    startWorking();
+    QTest::mouseClick(shell_->findChild<NavButton*>(QStringLiteral("navEntry2")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shownPageTitle() == QStringLiteral("Удалённая помощь"); }));
+    auto* page = shell_->findChild<RemoteSupportScreen*>();
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->findChild<QWidget*>(QStringLiteral("remoteComputerInfo")),
+                      Qt::LeftButton);
+    // The description arrives: its body is shown once every section is built.
+    const auto shownBody = [&](const char* name) {
+        auto* dialog = page->findChild<ComputerInfoDialog*>();
+        auto* body =
+            dialog != nullptr ? dialog->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+        return dialog != nullptr && dialog->isVisible() && body != nullptr && body->isVisible();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownBody("contentBody"); }, 30000))
+        << "failure shown: " << shownBody("failureBody");
+    auto* dialog = page->findChild<ComputerInfoDialog*>();
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    dialog->reject();
 }
 
 int sessionQueries(const test::StandInWindows& windows) {

@@ -4,7 +4,6 @@
 
 #include "app_page.h"
 #include "client_profile.h"
-#include "computer_info_collector.h"
 #include "remote_support.h"
 #include "task_scope.h"
 
@@ -20,15 +19,13 @@ class StatusBox;
 struct RemoteSupportPageServices {
     RemoteSupport& support;
     TaskScope& tasks;
-    // For the computer information dialog.
-    ComputerInfoCollector& computerInfo;
-    ProcessLauncher& launcher;
-    const Environment& environment;
 };
 
 // The remote-help page: a notice, the profile, "Получить удалённую помощь",
 // "Открыть модуль", "Сведения о компьютере", the outcome and, at the bottom,
-// the desktop branding switch.
+// the desktop branding switch. "Сведения о компьютере" asks for the computer
+// information through computerInfoRequested: the shell, which composes the
+// pages, opens it over the page.
 //
 // The shell makes the page afresh on every visit. An operation the page
 // started goes on after it is gone, showing nothing more; the request itself
@@ -49,10 +46,12 @@ public:
 public slots:
     void setProfile(const orvek::ClientProfile& profile);
 
+signals:
+    void computerInfoRequested();
+
 private:
     void requestSupport();
     void openRustDesk();
-    void showComputerInfo();
     QCoro::Task<void> runRequest(ClientProfile profile);
     QCoro::Task<void> runOpen();
     RemoteSupportView view();

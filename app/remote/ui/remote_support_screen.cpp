@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "computer_info_dialog.h"
 #include "notice_box.h"
 #include "orvek_outline_button.h"
 #include "orvek_panel.h"
@@ -38,7 +37,7 @@ RemoteSupportScreen::RemoteSupportScreen(const ClientProfile& profile, Services 
                                          [this] { openRustDesk(); })),
       computerInfoButton_(new OrvekOutlineButton(QStringLiteral("Сведения о компьютере"),
                                                  QStringLiteral("monitor_heart"),
-                                                 [this] { showComputerInfo(); })),
+                                                 [this] { emit computerInfoRequested(); })),
       status_(new StatusBox(QString(), true)) {
     summary_->setObjectName(QStringLiteral("remoteProfileSummary"));
     requestButton_->setObjectName(QStringLiteral("remoteRequest"));
@@ -140,18 +139,6 @@ QCoro::Task<void> RemoteSupportScreen::runOpen() {
     if (self && !self->isHidden()) {
         self->setBusy(false);
     }
-}
-
-void RemoteSupportScreen::showComputerInfo() {
-    ComputerInfoCollector& collector = services_.computerInfo;
-    auto* dialog = new ComputerInfoDialog(
-        this,
-        [&collector](std::shared_ptr<RunStop> stop) {
-            return collector.collectComputerInfo(std::move(stop));
-        },
-        services_.launcher, services_.environment, services_.tasks);
-    // Window-modal; it deletes itself when closed.
-    dialog->open();
 }
 
 }  // namespace orvek
