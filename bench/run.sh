@@ -16,7 +16,7 @@ mkdir -p "$out"
 
 scripts/setup.sh
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" >/dev/null
+cmake --build --preset dev -j "$(nproc)" --target ORVEK_Service app orvek-devserver winstub >/dev/null
 
 qt_flags=$(pkg-config --cflags --libs Qt6Widgets)
 g++ -std=c++20 -O2 -fPIC bench/bare_window.cpp -o "$out/bare_window" $qt_flags

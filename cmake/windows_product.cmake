@@ -4,7 +4,7 @@
 #   ORVEK_Service.exe, the brand icon     (host/win32)
 #   data\app.so                            the application library
 #   Qt, libcurl and MinGW runtime DLLs beside the executable
-#   platforms\, styles\, tls\, imageformats\  the Qt plug-ins the client uses
+#   platforms\, styles\, imageformats\  the Qt plug-ins the client uses
 #
 # Everything comes from the targets that the product links, so that what only
 # the application library uses (libcurl, Qt Network) is there as well.
@@ -38,12 +38,12 @@ foreach(_module IN LISTS ORVEK_QT_MODULES)
     install(FILES "$<TARGET_FILE:Qt6::${_module}>" DESTINATION .)
 endforeach()
 
-# Plug-ins: the Windows platform, the native style, TLS through Schannel, and
-# the picture formats of the application's assets (JPEG) and the brand icon.
+# Plug-ins: the Windows platform, the native style, and the picture formats
+# of the application's assets (JPEG) and the brand icon. No TLS back end:
+# HTTPS goes through libcurl, and Qt Network only probes plain TCP ports.
 set(_orvek_plugins
     "Qt6::QWindowsIntegrationPlugin\;platforms"
     "Qt6::QWindowsVistaStylePlugin\;styles"
-    "Qt6::QSchannelBackendPlugin\;tls"
     "Qt6::QJpegPlugin\;imageformats"
     "Qt6::QICOPlugin\;imageformats")
 foreach(_plugin IN LISTS _orvek_plugins)

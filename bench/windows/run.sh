@@ -75,6 +75,11 @@ DISPLAY=":$(head -n1 "$WINE_SESSION_STATE/display")"
 export DISPLAY WINEPREFIX="$WINE_SESSION_STATE/prefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 
+# The pointer rests away from both windows, as while the customer works in
+# other programs: over a window, Wine asks the X server where the pointer is
+# every 400 ms for the window's mouse-leave tracking, which Windows does not.
+xdotool mousemove 1919 1079
+
 bare_exe='C:\bare\bare_window.exe'
 product_exe='C:\Program Files\ORVEK Service\ORVEK_Service.exe'
 
@@ -91,18 +96,43 @@ settle() {
     sleep 1
 }
 
-# Median of the start-to-first-frame times of $runs starts.
-first_frame() {
-    local title=$1 program=$2
-    local times=()
+# Milliseconds of processor time the process has used so far.
+cpu_ms() {
+    awk -v tick="$(getconf CLK_TCK)" '{print ($14 + $15) * 1000 / tick}' "/proc/$1/stat"
+}
+
+# One start: "MILLISECONDS CPU_MS" to the first frame.
+one_start() {
+    local title=$1 program=$2 pid ms cpu
+    read -r pid ms < <("$out/frame_probe" "$title" "$wine_bin" "$program")
+    cpu=$(cpu_ms "$pid")
+    stop "$pid"
+    settle
+    echo "$ms $cpu"
+}
+
+# $runs starts of each, in pairs (the order alternating), since the load of
+# a shared machine drifts: "BARE_MS PRODUCT_MS RATIO BARE_CPU PRODUCT_CPU",
+# each the median, the ratio that of the pairs.
+first_frames() {
+    local bare_ms=() orvek_ms=() ratios=() bare_cpu=() orvek_cpu=()
     for ((i = 0; i < runs; i++)); do
-        local pid ms
-        read -r pid ms < <("$out/frame_probe" "$title" "$wine_bin" "$program")
-        times+=("$ms")
-        stop "$pid"
-        settle
+        local b o
+        if ((i % 2 == 0)); then
+            b=$(one_start "Bare window" "$bare_exe")
+            o=$(one_start "ORVEK Service" "$product_exe")
+        else
+            o=$(one_start "ORVEK Service" "$product_exe")
+            b=$(one_start "Bare window" "$bare_exe")
+        fi
+        read -r bm bc <<<"$b"
+        read -r om oc <<<"$o"
+        bare_ms+=("$bm") orvek_ms+=("$om") bare_cpu+=("$bc") orvek_cpu+=("$oc")
+        ratios+=("$(awk -v a="$om" -v b="$bm" 'BEGIN {printf "%.3f", a / b}')")
     done
-    printf '%s\n' "${times[@]}" | median
+    echo "$(printf '%s\n' "${bare_ms[@]}" | median) $(printf '%s\n' "${orvek_ms[@]}" | median)" \
+        "$(printf '%s\n' "${ratios[@]}" | median 2) $(printf '%s\n' "${bare_cpu[@]}" | median)" \
+        "$(printf '%s\n' "${orvek_cpu[@]}" | median)"
 }
 
 # "TID COUNT" for each thread of the Wine process: the times it gave up the
@@ -145,9 +175,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
 measure() {
     local label=$1
-    local bare_frame orvek_frame
-    bare_frame=$(first_frame "Bare window" "$bare_exe")
-    orvek_frame=$(first_frame "ORVEK Service" "$product_exe")
+    local bare_frame orvek_frame frame_ratio bare_cpu orvek_cpu
+    read -r bare_frame orvek_frame frame_ratio bare_cpu orvek_cpu < <(first_frames)
     local bare_private bare_ws bare_switches orvek_private orvek_ws orvek_switches
     read -r bare_private bare_ws bare_switches < <(idle_figures "$bare_exe" bare_window.exe)
     read -r orvek_private orvek_ws orvek_switches < <(idle_figures "$product_exe" ORVEK_Service.exe)
@@ -155,14 +184,16 @@ measure() {
     printf '\n%s\n' "$label"
     printf '%-36s %12s %14s %7s  %s\n' "figure" "bare window" "ORVEK_Service" "ratio" "goal"
     printf '%-36s %12s %14s %7s  %s\n' "start to first frame, median (ms)" "$bare_frame" \
-        "$orvek_frame" "$(ratio "$orvek_frame" "$bare_frame")" "ratio <= 1.5"
+        "$orvek_frame" "$frame_ratio" "ratio <= 1.5 (median of the pairs' ratios)"
+    printf '%-36s %12s %14s %7s\n' "processor time to first frame (ms)" "$bare_cpu" \
+        "$orvek_cpu" "$(ratio "$orvek_cpu" "$bare_cpu")"
     printf '%-36s %12s %14s %7s  %s\n' "private bytes after ${idle} s idle (MiB)" \
         "$(mib "$bare_private")" "$(mib "$orvek_private")" "$(ratio "$orvek_private" "$bare_private")" \
         "<= bare + 20 MiB ($(mib $((orvek_private - bare_private))) above)"
     printf '%-36s %12s %14s %7s\n' "working set after ${idle} s idle (MiB)" "$(mib "$bare_ws")" \
         "$(mib "$orvek_ws")" "$(ratio "$orvek_ws" "$bare_ws")"
     printf '%-36s %12s %14s %7s  %s\n' "wake-ups in ${watch} s idle" "$bare_switches" \
-        "$orvek_switches" "$(ratio "$orvek_switches" "$bare_switches")" "only the named timers"
+        "$orvek_switches" "+$((orvek_switches - bare_switches))" "only the named timers"
 }
 
 measure "Idle machine ($runs starts each; Wine $("$wine_bin" --version))"

@@ -1,6 +1,7 @@
 #include "app_host_window.h"
 
 #include <iostream>
+#include <utility>
 
 #include "facility_registration.h"
 #include "text_conversion.h"
@@ -44,13 +45,28 @@ bool AppHostWindow::OnWindowCreated() {
     HostWindowActions& actions = *this;
     channel_ = std::make_unique<HostWindowChannel>(viewController_->engine()->messenger(), actions);
     SetContentWindow(viewController_->view()->nativeWindow());
-    AddTrayIcon();
-    // Hidden until the engine has something to show.
-    if (firstShow_ == FirstShow::onFirstFrame) {
-        viewController_->engine()->setNextFrameCallback([this] { Reveal(); });
-    }
+    // Hidden until the engine has something to show; the tray icon and the
+    // host's chores wait for that frame.
+    viewController_->engine()->setNextFrameCallback([this] { OnFirstFrame(); });
     viewController_->forceRedraw();
     return true;
+}
+
+void AppHostWindow::OnFirstFrame() {
+    if (firstShow_ == FirstShow::onFirstFrame) {
+        Reveal();
+    }
+    // A timer message comes only when no paint is due, so the first paint
+    // goes before the shell is asked for the icon.
+    SetTimer(GetNativeHandle(), kAfterFirstPaintTimer, 0, nullptr);
+}
+
+void AppHostWindow::AfterFirstPaint() {
+    KillTimer(GetNativeHandle(), kAfterFirstPaintTimer);
+    AddTrayIcon();
+    if (auto work = std::exchange(afterFirstPaint_, {})) {
+        work();
+    }
 }
 
 void AppHostWindow::RegisterPlugins() {
@@ -133,6 +149,12 @@ LRESULT AppHostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, L
         case kQuitRequestMessage:
             quit();
             return 0;
+        case WM_TIMER:
+            if (wparam == kAfterFirstPaintTimer) {
+                AfterFirstPaint();
+                return 0;
+            }
+            break;
         case WM_QUERYENDSESSION:
             // Nothing to save that the quit does not: the session may end.
             return TRUE;

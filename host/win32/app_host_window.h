@@ -18,7 +18,8 @@ namespace orvek::host {
 // that the program lives on in the notification area.
 //
 //   constructed --Open--> hidden --first frame--> visible <--> hidden
-//   (a background start skips the first show: it stays hidden until asked)
+//   (a background start skips the first show: it stays hidden until asked;
+//   the tray icon comes after the first frame's paint)
 //        (close, minimise hide; show request, tray, channel bring it back)
 //   --quit (tray "Закрыть", 0xCD5A, the end of the Windows session)-->
 //   destroyed: tray icon, channel and engine released, quit message posted
@@ -41,13 +42,22 @@ public:
     // host does after its loop may never come.
     void SetSessionEndHandler(std::function<void()> handler) { sessionEnd_ = std::move(handler); }
 
+    // Runs once after the first frame has been painted (after the first
+    // frame, when the start is in the background): work that the window's
+    // first appearance need not wait for.
+    void SetAfterFirstPaint(std::function<void()> work) { afterFirstPaint_ = std::move(work); }
+
 protected:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
     bool OnWindowCreated() override;
     void OnWindowDestroyed() override;
 
 private:
+    static constexpr UINT_PTR kAfterFirstPaintTimer = 1;
+
     void RegisterPlugins();
+    void OnFirstFrame();
+    void AfterFirstPaint();
     // True when the tray event was one the host acts on.
     bool HandleTrayCallback(HWND window, LPARAM lparam);
     void Hide(HWND window);
@@ -62,6 +72,7 @@ private:
     std::unique_ptr<HostWindowChannel> channel_;
     TrayIcon trayIcon_;
     std::function<void()> sessionEnd_;
+    std::function<void()> afterFirstPaint_;
 };
 
 }  // namespace orvek::host

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_host_window.h"
@@ -50,6 +51,40 @@ private:
     bool initialized_;
 };
 
+// The shortcuts are brought up to date on a thread of their own, after the
+// window's first paint: the desktops and the Start menu may hold many files.
+class ShortcutUpkeep {
+public:
+    ShortcutUpkeep() = default;
+    ShortcutUpkeep(const ShortcutUpkeep&) = delete;
+    ShortcutUpkeep& operator=(const ShortcutUpkeep&) = delete;
+    ~ShortcutUpkeep() { finish(); }
+
+    void start() {
+        if (thread_.joinable()) {
+            return;
+        }
+        thread_ = std::thread([] {
+            try {
+                const ComApartment com;
+                MaintainShortcuts(kApplicationName, kBrandIconFileName);
+            } catch (...) {
+                // Silent, as the pass itself: the shortcuts stay as they were.
+            }
+        });
+    }
+
+    // Before the instance lets a second one in, which would do the same.
+    void finish() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+private:
+    std::thread thread_;
+};
+
 // "exit" ends the log once: after the loop, or already at the end of the
 // Windows session, after which the loop may never end.
 class ExitLine {
@@ -87,8 +122,8 @@ int RunHost() {
 
     std::optional<ComApartment> com;
     com.emplace();
-    MaintainShortcuts(kApplicationName, kBrandIconFileName);
     WriteStartupLog(kLogComInitialized);
+    ShortcutUpkeep shortcuts;
 
     // The engine's process-wide part comes before its first window and goes
     // after it.
@@ -111,6 +146,7 @@ int RunHost() {
     window->SetQuitOnDestroy(false);
     ExitLine exitLine;
     window->SetSessionEndHandler([&exitLine] { exitLine.write(); });
+    window->SetAfterFirstPaint([&shortcuts] { shortcuts.start(); });
     InstallConsoleQuit(window->GetNativeHandle());
 
     runtime->runMessageLoop();
@@ -119,6 +155,7 @@ int RunHost() {
     // case the loop ended without a quit path having destroyed the window.
     window.reset();
     runtime.reset();
+    shortcuts.finish();
     com.reset();
     mutex.reset();
     exitLine.write();

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <functional>
 
@@ -242,19 +243,32 @@ TEST(HostEntry, FirstInstanceBrandsTheDesktopShortcutOnce) {
         PostMessageW(host.mainWindow(), kQuitRequest, 0, 0);
         EXPECT_EQ(host.waitForExit(), 0u);
     };
-    runUntilShown([&](HostProcess&) {
-        const auto branded = shortcutIcon(shortcut);
-        EXPECT_EQ(branded.index, 0);
-        EXPECT_EQ(CompareStringOrdinal(branded.path.c_str(), -1, icon.c_str(), -1, TRUE),
-                  CSTR_EQUAL);
-    });
+    const auto branded = [&] {
+        try {
+            const auto current = shortcutIcon(shortcut);
+            return current.index == 0 && CompareStringOrdinal(current.path.c_str(), -1,
+                                                              icon.c_str(), -1, TRUE) == CSTR_EQUAL;
+        } catch (const std::exception&) {
+            return false;  // read while the host writes it
+        }
+    };
+    // The pass comes after the first paint, on a thread of its own.
+    runUntilShown([&](HostProcess&) { EXPECT_TRUE(waitUntil(branded)); });
 
+    // A run that finds it branded does not write it again (the pass ends
+    // before the process does).
     const FILETIME written = lastWrite(shortcut);
     Sleep(20);
+    runUntilShown([&](HostProcess& host) {
+        EXPECT_TRUE(waitUntil([&] { return isVisible(host.mainWindow()); }));
+    });
+    const FILETIME now = lastWrite(shortcut);
+    EXPECT_EQ(CompareFileTime(&now, &written), 0);
+
+    // A second start while one runs leaves it alone.
+    writeShortcut(shortcut, fields);
     runUntilShown([&](HostProcess& first) {
-        // Neither this run nor a second start writes it again.
-        const FILETIME now = lastWrite(shortcut);
-        EXPECT_EQ(CompareFileTime(&now, &written), 0);
+        ASSERT_TRUE(waitUntil(branded));  // the first instance's pass is done with it
         writeShortcut(shortcut, fields);  // another icon again, while the host runs
         HostProcess second(install.executable());
         EXPECT_EQ(second.waitForExit(), 0u);
