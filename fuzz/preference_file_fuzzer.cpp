@@ -3,14 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "file_preference_store.h"
 #include "fuzz_check.h"
-
-using orvek::FilePreferenceStore;
+#include "preference_file_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const std::optional<nlohmann::ordered_json> values = FilePreferenceStore::parseValues(bytes);
+    const std::optional<nlohmann::ordered_json> values = orvek::parsePreferenceValues(bytes);
     if (!values) {
         return 0;
     }
@@ -18,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every value survives a rewrite, in its place: what a write puts in the
     // file reads back the same, and prints the same again.
-    const std::string text = FilePreferenceStore::formatValues(*values);
+    const std::string text = orvek::formatPreferenceValues(*values);
     const std::optional<nlohmann::ordered_json> again =
-        FilePreferenceStore::parseValues(QByteArray::fromStdString(text));
+        orvek::parsePreferenceValues(QByteArray::fromStdString(text));
     FUZZ_CHECK(again && *again == *values);
-    FUZZ_CHECK(FilePreferenceStore::formatValues(*again) == text);
+    FUZZ_CHECK(orvek::formatPreferenceValues(*again) == text);
     return 0;
 }

@@ -37,7 +37,13 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-// The values this build was configured with, taken once.
+// The values this build was configured with (the CMake cache variables).
+Settings compiledSettings();
+
+// The values this build runs with, taken once: the compiled ones, in a
+// development build with the environment's origins (withDevelopmentOrigins
+// over the process environment). Defined with the Qt adapters, since it reads
+// the environment: the composition root, tools and tests call it.
 const Settings& buildSettings();
 
 #if defined(ORVEK_DEVELOPMENT) && ORVEK_DEVELOPMENT

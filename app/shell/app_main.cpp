@@ -20,10 +20,11 @@ Q_LOGGING_CATEGORY(lcEntry, "orvek.entry")
 extern "C" Q_DECL_EXPORT void orvek_app_main(orvek::engine::AppContext* context) {
     // Nothing may unwind into the engine.
     try {
+        const orvek::QtEnvironment environment;
         auto services = std::make_shared<orvek::AppServices>(
             orvek::buildSettings(),
             std::make_unique<orvek::FilePreferenceStore>(
-                orvek::FilePreferenceStore::userFilePath(orvek::QtEnvironment())),
+                orvek::FilePreferenceStore::userFilePath(environment)),
             context->messenger(), context->facilities().urlLauncher(),
             context->facilities().filePicker());
 
@@ -33,7 +34,7 @@ extern "C" Q_DECL_EXPORT void orvek_app_main(orvek::engine::AppContext* context)
             services->shellServices([context](std::function<void()> callback) {
                 context->addPostFrameCallback(std::move(callback));
             }),
-            orvek::buildTimings()));
+            orvek::buildTimings(environment)));
         auto* layout = container->layout();
         if (layout == nullptr) {
             layout = new QVBoxLayout(container);

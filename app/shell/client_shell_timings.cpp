@@ -1,7 +1,5 @@
 #include "client_shell_timings.h"
 
-#include "qt_environment.h"
-
 namespace orvek {
 
 #if defined(ORVEK_DEVELOPMENT) && ORVEK_DEVELOPMENT
@@ -21,9 +19,9 @@ ClientShellTimings withDevelopmentPolls(ClientShellTimings timings,
 }
 #endif
 
-ClientShellTimings buildTimings() {
+ClientShellTimings buildTimings([[maybe_unused]] const Environment& environment) {
 #if defined(ORVEK_DEVELOPMENT) && ORVEK_DEVELOPMENT
-    return withDevelopmentPolls({}, QtEnvironment());
+    return withDevelopmentPolls({}, environment);
 #else
     return {};
 #endif

@@ -19,8 +19,8 @@ struct ClientShellTimings {
 };
 
 // The timings this build runs with: the product's values, or in a
-// development build the shorter polls its environment asks for.
-ClientShellTimings buildTimings();
+// development build the shorter polls the environment asks for.
+ClientShellTimings buildTimings(const Environment& environment);
 
 #if defined(ORVEK_DEVELOPMENT) && ORVEK_DEVELOPMENT
 // Development builds only, for endurance runs against a development server:

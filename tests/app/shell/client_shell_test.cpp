@@ -780,7 +780,7 @@ TEST(DevelopmentPolls, WholeMillisecondsUpToTheProductsIntervalShortenThePolls) 
         EXPECT_EQ(timings.pushPollInterval, c.expectedPush);
         EXPECT_EQ(timings.updatePollInterval, c.expectedUpdate);
         EXPECT_EQ(timings.pushMessageShownFor, product.pushMessageShownFor);
-        EXPECT_EQ(buildTimings().pushPollInterval, c.expectedPush) << "what the program runs with";
+        EXPECT_EQ(buildTimings(QtEnvironment()).pushPollInterval, c.expectedPush) << "what the program runs with";
     }
 }
 #endif

@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <limits>
 
-#include "json_decode.h"
+#include "preference_file_format.h"
 #include "small_file.h"
 #include "windows_path.h"
 
@@ -34,20 +34,6 @@ QString FilePreferenceStore::userFilePath(const Environment& environment) {
     }
     return joinWindowsPath(joinWindowsPath(appData, QStringLiteral("ORVEK Service")),
                            QStringLiteral("preferences.json"));
-}
-
-std::optional<Json> FilePreferenceStore::parseValues(const QByteArray& bytes) {
-    // Through the depth limit: a write copies and prints the values, both
-    // recursing once per level.
-    std::optional<Json> values = decodeOrderedJson(bytes);
-    if (!values || !values->is_object()) {
-        return std::nullopt;
-    }
-    return values;
-}
-
-std::string FilePreferenceStore::formatValues(const Json& values) {
-    return values.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
 }
 
 const Json* FilePreferenceStore::find(const QString& key) const {
@@ -119,7 +105,7 @@ void FilePreferenceStore::load() {
         return;
     }
     const std::optional<QByteArray> bytes = readSmallFile(filePath_, kMaxFileBytes);
-    std::optional<Json> parsed = bytes ? parseValues(*bytes) : std::nullopt;
+    std::optional<Json> parsed = bytes ? parsePreferenceValues(*bytes) : std::nullopt;
     if (!parsed) {
         unreadFileOnDisk_ = true;
         return;
@@ -138,7 +124,7 @@ bool FilePreferenceStore::write(const Json& values) {
     if (unreadFileOnDisk_ && !moveUnreadFileAside(nativePath)) {
         return false;
     }
-    const std::string text = formatValues(values);
+    const std::string text = formatPreferenceValues(values);
     QSaveFile file(nativePath);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(text.data(), static_cast<qint64>(text.size())) !=

@@ -32,12 +32,6 @@ public:
     // missing or blank.
     static QString userFilePath(const Environment& environment);
 
-    // The file's format, apart from the file so that it can be tested alone:
-    // the values in its bytes (none when they cannot be taken in), and the
-    // text a write puts in the file.
-    static std::optional<nlohmann::ordered_json> parseValues(const QByteArray& bytes);
-    static std::string formatValues(const nlohmann::ordered_json& values);
-
     std::optional<QString> getString(const QString& key) const override;
     std::optional<qint64> getInt(const QString& key) const override;
 

@@ -1,0 +1,15 @@
+#include "qt_environment.h"
+#include "settings.h"
+
+namespace orvek {
+
+const Settings& buildSettings() {
+#if ORVEK_DEVELOPMENT
+    static const Settings settings = withDevelopmentOrigins(compiledSettings(), QtEnvironment());
+#else
+    static const Settings settings = compiledSettings();
+#endif
+    return settings;
+}
+
+}  // namespace orvek
