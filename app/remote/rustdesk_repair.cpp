@@ -6,6 +6,7 @@
 #include "change_wait.h"
 #include "child_run.h"
 #include "json_decode.h"
+#include "powershell_arguments.h"
 #include "remote_support_failure.h"
 #include "small_file.h"
 #include "text_tail_collector.h"
@@ -180,17 +181,8 @@ QCoro::Task<void> RustDeskRepair::runRepair() {
         const QString program =
             joinWindowsPath(windowsFolder(services_.environment),
                             QStringLiteral("System32\\WindowsPowerShell\\v1.0\\powershell.exe"));
-        const QStringList arguments{
-            QStringLiteral("-NoLogo"),
-            QStringLiteral("-NoProfile"),
-            QStringLiteral("-NonInteractive"),
-            QStringLiteral("-WindowStyle"),
-            QStringLiteral("Hidden"),
-            QStringLiteral("-ExecutionPolicy"),
-            QStringLiteral("Bypass"),
-            QStringLiteral("-File"),
-            *script,
-        };
+        const QStringList arguments =
+            PowerShellArguments().hiddenWindow().bypassExecutionPolicy().file(*script);
         auto output =
             std::make_shared<TextTailCollector>(QStringConverter::Utf8, kRepairOutputUnits);
         auto errors =
