@@ -61,7 +61,7 @@ QString RustDeskRepair::setupLog() const {
 }
 
 QString RustDeskRepair::withLog(const QString& text) const {
-    return text + setupLog() + u'.';
+    return text + QStringLiteral(" Журнал: ") + setupLog() + u'.';
 }
 
 QCoro::Task<std::optional<QString>> RustDeskRepair::readinessProblem(
@@ -133,7 +133,7 @@ QCoro::Task<void> RustDeskRepair::repair() {
     if (inFlight_) {
         throw RemoteSupportFailure(
             withLog(QStringLiteral("Восстановление RustDesk ещё выполняется. Дождитесь завершения "
-                                   "и повторите проверку. Журнал: ")));
+                                   "и повторите проверку.")));
     }
     auto run = std::make_shared<Run>();
     inFlight_ = run;
@@ -149,7 +149,7 @@ QCoro::Task<void> RustDeskRepair::repair() {
     if (!run->done) {
         throw RemoteSupportFailure(withLog(QStringLiteral(
             "Восстановление RustDesk не подтвердило завершение за 10 минут. Установка может "
-            "продолжаться; дождитесь её завершения. Журнал: ")));
+            "продолжаться; дождитесь её завершения.")));
     }
     if (run->failure) {
         std::rethrow_exception(run->failure);
@@ -207,13 +207,12 @@ QCoro::Task<void> RustDeskRepair::runRepair() {
                 repairFailureStage(output->text() + u'\n' + errors->text())) {
             text += QStringLiteral(", этап: ") + *stage;
         }
-        text += QStringLiteral(
-            "). Если запрос прав был отменён, повторите и подтвердите его. Журнал: ");
+        text += QStringLiteral("). Если запрос прав был отменён, повторите и подтвердите его.");
         failure.emplace(withLog(text));
     } catch (...) {
-        failure.emplace(withLog(
-            QStringLiteral("Не удалось запустить восстановление RustDesk через Windows "
-                           "PowerShell. Проверьте разрешение запуска PowerShell. Журнал: ")));
+        failure.emplace(
+            withLog(QStringLiteral("Не удалось запустить восстановление RustDesk через Windows "
+                                   "PowerShell. Проверьте разрешение запуска PowerShell.")));
     }
     throw *failure;
 }

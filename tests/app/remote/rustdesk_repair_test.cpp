@@ -186,7 +186,8 @@ TEST_F(RustDeskRepairTest, ReadinessMessagesInTheirOrder) {
 }
 
 // The readiness file and the setup log shown beside it lie in the one folder
-// that ProgramData names, however the variable is written.
+// that ProgramData names, however the variable is written; failures name the
+// log after their own text.
 TEST_F(RustDeskRepairTest, ReadinessFileAndSetupLogShareTheProgramDataFolder) {
     writeReadiness(completeSetup().dump().c_str());
     const QString folder = variable("ProgramData");
@@ -207,6 +208,9 @@ TEST_F(RustDeskRepairTest, ReadinessFileAndSetupLogShareTheProgramDataFolder) {
         SCOPED_TRACE(c.what);
         ScopedVariable programData("ProgramData", c.value);
         EXPECT_EQ(repair_.setupLog(), c.log);
+        // Every setup failure ends with the log, one way.
+        EXPECT_EQ(repair_.withLog("Служба не запущена."),
+                  "Служба не запущена. Журнал: " + c.log + ".");
         const std::optional<QString> readiness = agent_.readinessFile();
         EXPECT_EQ(readiness.has_value(), c.ready);
         if (readiness) {
