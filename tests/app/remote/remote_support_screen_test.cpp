@@ -14,6 +14,7 @@
 #include "orvek_primary_button.h"
 #include "program_folder_environment.h"
 #include "qt_tcp_probe.h"
+#include "rustdesk_setup.h"
 #include "service_fixture.h"
 #include "status_box.h"
 #include "test_files.h"
@@ -36,18 +37,12 @@ constexpr RemoteSupportLimits kLimits{.registrationWait = 1200ms,
                                       .serviceQuery = 5000ms,
                                       .repairWait = 10s};
 
+// The ID comes from the agent alone: what the page shows when the agent
+// gives none must not come from the file.
 nlohmann::json completeSetup() {
-    return {{"ready", true},
-            {"configuration_version", 4},
-            {"configuration_scope", "LocalSystem"},
-            {"installation_type", "windows-service"},
-            {"access_mode", "full"},
-            {"approve_mode", "click"},
-            {"remote_configuration_locked", true},
-            {"rdp_session_sharing", true},
-            {"settings_verified", true},
-            {"id_server", kHost},
-            {"relay_server", kHost}};
+    nlohmann::json setup = test::completeRustDeskSetup(kHost);
+    setup.erase("rustdesk_id");
+    return setup;
 }
 
 // What the loopback server answers to the ID confirmation.

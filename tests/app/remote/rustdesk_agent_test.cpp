@@ -10,6 +10,7 @@
 #include "qt_environment.h"
 #include "qt_process_launcher.h"
 #include "run_task.h"
+#include "rustdesk_setup.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
 #include "test_files.h"
@@ -24,11 +25,9 @@ using test::ScopedVariable;
 using test::StandInWindows;
 using test::writeFile;
 
-constexpr char kCompleteSetup[] = R"({
-    "ready": true, "configuration_version": 4, "configuration_scope": "LocalSystem",
-    "installation_type": "windows-service", "access_mode": "full", "approve_mode": "click",
-    "remote_configuration_locked": true, "rdp_session_sharing": true, "settings_verified": true,
-    "id_server": "rd.orvek.test", "relay_server": "rd.orvek.test", "rustdesk_id": 555666777})";
+// The ID as a number, which the agent takes as well.
+const QByteArray kCompleteSetup =
+    QByteArray::fromStdString(test::completeRustDeskSetup("rd.orvek.test", 555666777).dump());
 
 QCoro::Task<bool> answer(bool known) {
     co_return known;

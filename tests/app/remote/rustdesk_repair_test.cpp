@@ -11,6 +11,7 @@
 #include "qt_process_launcher.h"
 #include "remote_support_failure.h"
 #include "run_task.h"
+#include "rustdesk_setup.h"
 #include "scoped_variable.h"
 #include "small_file.h"
 #include "stand_in_windows.h"
@@ -28,21 +29,6 @@ using test::StandInWindows;
 using test::writeFile;
 
 constexpr char kHost[] = "rd.orvek.test";
-
-nlohmann::json completeSetup(const char* host = kHost) {
-    return {{"ready", true},
-            {"configuration_version", 4},
-            {"configuration_scope", "LocalSystem"},
-            {"installation_type", "windows-service"},
-            {"access_mode", "full"},
-            {"approve_mode", "click"},
-            {"remote_configuration_locked", true},
-            {"rdp_session_sharing", true},
-            {"settings_verified", true},
-            {"id_server", host},
-            {"relay_server", host},
-            {"rustdesk_id", "123456789"}};
-}
 
 // What a repair's failure names.
 QString failureOf(QCoro::Task<void> task) {
@@ -153,14 +139,14 @@ TEST_F(RustDeskRepairTest, ReadinessMessagesInTheirOrder) {
         "ProgramData\\ORVEK Service.";
     EXPECT_EQ(problem(), notConfirmed);
 
-    writeReadiness(completeSetup().dump().c_str());
+    writeReadiness(test::completeRustDeskSetup().dump().c_str());
     EXPECT_EQ(problem(), std::nullopt);
 
-    writeReadiness(completeSetup("other.example").dump().c_str());
+    writeReadiness(test::completeRustDeskSetup("other.example").dump().c_str());
     EXPECT_EQ(problem(),
               "RustDesk ещё не настроен на сервер ORVEK rd.orvek.test. Повторите установку ORVEK "
               "Service для обновления настроек службы.");
-    nlohmann::json unfinished = completeSetup();
+    nlohmann::json unfinished = test::completeRustDeskSetup();
     unfinished["ready"] = "true";
     writeReadiness(unfinished.dump().c_str());
     EXPECT_EQ(problem(), "Настройка системной службы RustDesk не завершена или устарела.");
@@ -189,7 +175,7 @@ TEST_F(RustDeskRepairTest, ReadinessMessagesInTheirOrder) {
 // that ProgramData names, however the variable is written; failures name the
 // log after their own text.
 TEST_F(RustDeskRepairTest, ReadinessFileAndSetupLogShareTheProgramDataFolder) {
-    writeReadiness(completeSetup().dump().c_str());
+    writeReadiness(test::completeRustDeskSetup().dump().c_str());
     const QString folder = variable("ProgramData");
     const QString fallbackLog =
         QStringLiteral("C:\\ProgramData\\ORVEK Service\\rustdesk-setup.log");
