@@ -18,6 +18,7 @@
 #include "forwarding_preference_store.h"
 #include "method_channel.h"
 #include "push_message_bar.h"
+#include "push_poller.h"
 #include "queued_messenger.h"
 #include "recording_url_opener.h"
 #include "stand_in_windows.h"
@@ -126,11 +127,14 @@ TEST(PushEndToEndTest, NewMessagesOnlyAndNoneOnceARequiredUpdateIsFound) {
                       Qt::LeftButton);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return shell->screen() == ShellScreen::requiredUpdate; }, 15000));
-    // A poll already under way when the release was found may still end.
-    QTest::qWait(1000);
+    // A poll already under way when the release was found may still end;
+    // after it none runs and no tick is due.
+    auto* poller = shell->findChild<PushPoller*>();
+    ASSERT_NE(poller, nullptr);
+    EXPECT_FALSE(poller->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !poller->isPolling(); }, 15000));
     const int stopped = polls();
     ASSERT_TRUE(admin("/admin/push", {{"title", "После"}, {"body", "обновления"}}));
-    QTest::qWait(1000);
     EXPECT_EQ(polls(), stopped);
     EXPECT_EQ(lastId(), 3);
 
