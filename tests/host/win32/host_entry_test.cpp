@@ -165,7 +165,12 @@ TEST(HostEntry, TheEndOfTheSessionQuitsAsTheTrayMenuDoesBeforeTheWindowAnswers) 
 
     EXPECT_EQ(send(WM_QUERYENDSESSION, 0), TRUE);  // the session may end
     EXPECT_EQ(send(WM_ENDSESSION, FALSE), 0u);     // it goes on after all
-    Sleep(200);
+    // A tray command posted after it still reaches the application, so
+    // nothing queued meanwhile ended the host.
+    const std::size_t calls = host.receivedCalls().size();
+    PostMessageW(window, WM_COMMAND, 40102, 0);  // "Заявка"
+    ASSERT_TRUE(waitUntil([&] { return host.receivedCalls().size() > calls; }));
+    EXPECT_EQ(host.receivedCalls().back().method, "trayCommand");
     EXPECT_TRUE(host.running());
     EXPECT_EQ(host.logTexts().back(), "window created");
 
@@ -249,10 +254,11 @@ TEST(HostEntry, FirstInstanceBrandsTheDesktopShortcutOnce) {
                   CSTR_EQUAL);
     });
 
-    const FILETIME written = lastWrite(shortcut);
-    Sleep(20);
+    const std::string bytes = readFile(shortcut);
+    const FILETIME written = backdate(shortcut);
     runUntilShown([&](HostProcess& first) {
         // Neither this run nor a second start writes it again.
+        EXPECT_EQ(readFile(shortcut), bytes);
         const FILETIME now = lastWrite(shortcut);
         EXPECT_EQ(CompareFileTime(&now, &written), 0);
         writeShortcut(shortcut, fields);  // another icon again, while the host runs
