@@ -10,6 +10,7 @@
 
 #include "app_client_registration.h"
 #include "computer_info_dialog.h"
+#include "counting_launcher.h"
 #include "network_faults.h"
 #include "orvek_primary_button.h"
 #include "program_folder_environment.h"
@@ -96,7 +97,7 @@ protected:
             AppClientRegistration::Services{backend(), identity_, preferences_, environment_,
                                             []() -> QCoro::Task<QString> { co_return QString(); }});
         repair_ = std::make_unique<RustDeskRepair>(
-            RustDeskRepair::Services{launcher_, programEnvironment_, agent_, tasks_}, kHost,
+            RustDeskRepair::Services{counting_, programEnvironment_, agent_, tasks_}, kHost,
             kLimits);
         support_ = std::make_unique<RemoteSupport>(
             RemoteSupport::Services{agent_, *repair_, backend(), *registration_, identity_,
@@ -185,19 +186,22 @@ protected:
         }
         return count;
     }
-    // The agent's window was opened this often; the detached start may
-    // still be on its way.
-    int launches(int expected) const {
+    // The agent's window was opened this often: each start the page made,
+    // once the stand-in agent has run (a detached start may still be on its
+    // way).
+    int launches() const {
         const auto count = [this] {
             return static_cast<int>(
                 test::fileBytes(windows_.root() + "/.winstubs/rustdesk-launches").count('\n'));
         };
-        QTest::qWaitFor([&] { return count() >= expected; }, expected > 0 ? 5000 : 300);
+        const int started = counting_.detachedStarts();
+        QTest::qWaitFor([&] { return count() >= started; }, 5000);
         return count();
     }
 
     test::ProgramFolderEnvironment programEnvironment_{
         toNativePath(windows_.variables()["ProgramFiles"] + "\\ORVEK Service")};
+    test::CountingLauncher counting_{launcher_};
     RustDeskAgent agent_{launcher_, programEnvironment_, kHost, {.liveIdLimit = 3000ms}};
     QtTcpProbe probe_;
     QTcpServer idPort_;
@@ -240,7 +244,7 @@ TEST_F(RemoteSupportScreenTest, AReadyComputerGetsAConnectionNumber) {
     EXPECT_TRUE(statusBox()->isSuccess());
     EXPECT_FALSE(screen_->isBusy());
     EXPECT_EQ(repairs(), 0u) << "no repair on a ready computer";
-    EXPECT_EQ(launches(1), 1);
+    EXPECT_EQ(launches(), 1);
 
     // Registered first without an ID, then with the confirmed one.
     const auto registrations = requestsTo("/api/app/register");
@@ -414,7 +418,7 @@ TEST_F(RemoteSupportScreenTest, ClosedRustDeskPorts) {
                                     "исходящего подключения в защитном экране.")
                          .arg(id));
     EXPECT_TRUE(requestsTo("/api/app/register").empty());
-    EXPECT_EQ(launches(0), 0);
+    EXPECT_EQ(launches(), 0);
 
     ASSERT_TRUE(idPort_.listen(QHostAddress::LocalHost, id));
     relayPort_.close();
@@ -447,7 +451,7 @@ TEST_F(RemoteSupportScreenTest, OpenModuleOnAReadyComputerStartsTheAgent) {
     open();
     EXPECT_EQ(run("remoteOpen"), "Модуль удалённой помощи открыт.");
     EXPECT_TRUE(statusBox()->isSuccess());
-    EXPECT_EQ(launches(1), 1);
+    EXPECT_EQ(launches(), 1);
     EXPECT_EQ(repairs(), 0u);
 }
 
