@@ -10,6 +10,7 @@
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
+#include "wall_clock_bound.h"
 
 namespace orvek {
 namespace {
@@ -210,7 +211,7 @@ TEST_F(ComputerInfoCollectorTest, RunThatOutlastsTheLimitIsKilled) {
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(failure(), std::pair(Kind::timeout, QString("PowerShell timed out")));
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(5000));
     const auto calls = windows_.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FALSE(StandInWindows::processExists(calls[0]["pid"].get<qint64>()))

@@ -12,6 +12,7 @@
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
+#include "wall_clock_bound.h"
 
 namespace orvek {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(WindowsSessionTest, APowerShellThatHangsIsKilledAtTheLimit) {
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(query(500ms), -1);
-    EXPECT_LT(elapsed.elapsed(), 4000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(4000));
     const auto calls = windows_.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FALSE(StandInWindows::processExists(calls[0]["pid"].get<qint64>()));

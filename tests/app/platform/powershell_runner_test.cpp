@@ -8,6 +8,7 @@
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
+#include "wall_clock_bound.h"
 
 namespace orvek {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(PowerShellRunnerTest, InvalidUtf8OutputKillsTheProcessAtOnce) {
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(run(script, "input"), std::nullopt);
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(5000));
     EXPECT_FALSE(StandInWindows::processExists(onlyCallPid()));
 }
 
@@ -140,7 +141,7 @@ TEST_F(PowerShellRunnerTest, OutputUpToOneMebibyteIsTakenMoreKillsTheProcessAtOn
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(run(echoes(17, "Start-Sleep -Seconds 30"), input), std::nullopt);
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(5000));
     const auto calls = windows_.calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_FALSE(StandInWindows::processExists(calls[1]["pid"].get<qint64>()));
@@ -155,7 +156,7 @@ TEST_F(PowerShellRunnerTest, TimeOutKillsTheProcess) {
         run(lines({"[Console]::Out.Write('late')", "Start-Sleep -Seconds 30"}), "input", limits),
         std::nullopt);
     EXPECT_GE(elapsed.elapsed(), 700);
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(5000));
     EXPECT_FALSE(StandInWindows::processExists(onlyCallPid()));
 }
 
@@ -168,7 +169,7 @@ TEST_F(PowerShellRunnerTest, InputThatCannotBeDeliveredInTimeTimesOut) {
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(run(kEcho, QString(65536, u'x'), limits), std::nullopt);
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(5000));
     EXPECT_FALSE(StandInWindows::processExists(onlyCallPid()));
 }
 

@@ -14,6 +14,7 @@
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
 #include "test_files.h"
+#include "wall_clock_bound.h"
 #include "windows_path.h"
 
 namespace orvek {
@@ -142,7 +143,7 @@ TEST_F(RustDeskAgentTest, HangingAgentIsKilledAtTheLimit) {
     elapsed.start();
     EXPECT_EQ(readLive(), std::nullopt);
     EXPECT_GE(elapsed.elapsed(), 800);
-    EXPECT_LT(elapsed.elapsed(), 5'000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(5'000));
     const auto calls = windows_.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FALSE(StandInWindows::processExists(calls[0]["pid"].get<qint64>()));

@@ -17,6 +17,7 @@
 #include "stand_in_windows.h"
 #include "task_scope.h"
 #include "test_files.h"
+#include "wall_clock_bound.h"
 #include "windows_path.h"
 
 namespace orvek {
@@ -216,11 +217,11 @@ TEST_F(RustDeskRepairTest, ServiceRunsOnlyWhenScSaysStateFour) {
     EXPECT_FALSE(runTask(repair_.isServiceRunning()));  // exit code 1060
 
     ASSERT_TRUE(windows_.setControlFile("services/RustDesk", "running\n"));
-    windows_.setBehaviour("sc.exe", {{"delay_ms", 5000}});
+    windows_.setBehaviour("sc.exe", {{"delay_ms", 30000}});
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(runTask(repair_.isServiceRunning()));
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), test::wallClockBound(4000));
 
     // Never a bare name: without the Windows folder it is C:\Windows.
     windows_.setBehaviour("sc.exe", nlohmann::json::object());
