@@ -287,7 +287,9 @@ QCoro::Task<engine::MethodReply> ClientShell::handleNativeWindowCommand(engine::
 }
 
 void ClientShell::selectPage(ShellPage page) {
-    qCDebug(lcShell) << "page" << static_cast<int>(page) << "selected";
+    // Info, not debug: the log of a support case shows which page the
+    // customer opened, and the Windows end-to-end test waits for this line.
+    qCInfo(lcShell) << "page" << static_cast<int>(page) << "selected";
     state_.selectedPage = page;
     build();
 }
