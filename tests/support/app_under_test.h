@@ -14,6 +14,7 @@
 #include "queued_messenger.h"
 #include "recording_url_opener.h"
 #include "side_nav.h"
+#include "task_scope.h"
 
 namespace orvek::test {
 
