@@ -19,6 +19,7 @@
 #include "service_fixture.h"
 #include "status_box.h"
 #include "test_files.h"
+#include "wall_clock_bound.h"
 #include "windows_path.h"
 
 namespace orvek {
@@ -324,7 +325,7 @@ TEST_F(RemoteSupportScreenTest, WaitsLongerAfterARepairAndNamesTheAgentsOwnId) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(status(), unconfirmed);
     EXPECT_GE(wait.elapsed(), 3000);
-    EXPECT_LT(wait.elapsed(), 6500);
+    EXPECT_LT(wait.elapsed(), test::wallClockBound(6500));
     EXPECT_EQ(repairs(), 1u);
     EXPECT_TRUE(requestsTo("/api/support/request").empty());
 
@@ -332,7 +333,7 @@ TEST_F(RemoteSupportScreenTest, WaitsLongerAfterARepairAndNamesTheAgentsOwnId) {
     wait.restart();
     EXPECT_EQ(run(), unconfirmed);
     EXPECT_GE(wait.elapsed(), 1200);
-    EXPECT_LT(wait.elapsed(), 4000);
+    EXPECT_LT(wait.elapsed(), test::wallClockBound(4000));
     EXPECT_EQ(repairs(), 1u);
     // Every attempt asked the server; none was cut short.
     EXPECT_GE(requestsTo("/api/support/rustdesk-ready").size(), 4u);

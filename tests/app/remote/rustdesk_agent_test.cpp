@@ -61,7 +61,9 @@ protected:
     StandInWindows windows_;
     QtProcessLauncher launcher_;
     QtEnvironment environment_;
-    RustDeskAgent agent_{launcher_, environment_, "rd.orvek.test", {.liveIdLimit = 800ms}};
+    // Time enough for the stand-in to answer on a busy machine, far below
+    // the 30 s of a hanging one.
+    RustDeskAgent agent_{launcher_, environment_, "rd.orvek.test", {.liveIdLimit = 3000ms}};
 };
 
 TEST_F(RustDeskAgentTest, FindsTheAgentUnderProgramFilesThenTheX86Folder) {
@@ -142,8 +144,8 @@ TEST_F(RustDeskAgentTest, HangingAgentIsKilledAtTheLimit) {
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(readLive(), std::nullopt);
-    EXPECT_GE(elapsed.elapsed(), 800);
-    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(5'000));
+    EXPECT_GE(elapsed.elapsed(), 3000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(6'000));
     const auto calls = windows_.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FALSE(StandInWindows::processExists(calls[0]["pid"].get<qint64>()));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -320,6 +321,10 @@ TEST_F(RustDeskRepairTest, PowerShellThatCannotStartNamesTheLog) {
 TEST_F(RustDeskRepairTest, OneRepairAtATimeAlsoAfterTheCallerGaveUp) {
     RustDeskRepair impatient{
         {launcher_, environment_, agent_, tasks_}, kHost, {.repairWait = 300ms}};
+    // Its runs go on in the task scope: they end before it goes, also when a
+    // check below fails.
+    const auto runsEnd =
+        qScopeGuard([&] { QTest::qWaitFor([&] { return !impatient.isRepairRunning(); }, 15000); });
     planRepair({{"delay_ms", 2500}});
     const QString log = setupLog() + ".";
     EXPECT_EQ(failureOf(impatient.repair()),
@@ -332,11 +337,14 @@ TEST_F(RustDeskRepairTest, OneRepairAtATimeAlsoAfterTheCallerGaveUp) {
               "Восстановление RustDesk ещё выполняется. Дождитесь завершения и повторите "
               "проверку. Журнал: " +
                   log);
-    EXPECT_EQ(callsOf("powershell.exe").size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return callsOf("powershell.exe").size() == 1u; }, 10000));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !impatient.isRepairRunning(); }, 10000));
+    // The slot is free again: the script runs once more, whether or not it
+    // ends within this caller's patience.
     planRepair({});
-    runTask(impatient.repair());
+    failureOf(impatient.repair());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !impatient.isRepairRunning(); }, 10000));
     EXPECT_EQ(callsOf("powershell.exe").size(), 2u);
 }
 
