@@ -97,7 +97,7 @@ TEST(HistoryEndToEndTest, ThePageShowsTheDevelopmentServersRequests) {
         return cards[0]->findChild<QLabel*>(QString::fromLatin1(name))->text();
     };
     EXPECT_EQ(text("historyCardNumber"), QStringLiteral("№") + number);
-    EXPECT_TRUE(text("historyCardMeta").endsWith(QStringLiteral(" · windows_client")));
+    EXPECT_TRUE(text("historyCardMeta").endsWith(QStringLiteral(" · Windows")));
     EXPECT_EQ(text("historyCardProblem"), QStringLiteral("Не включается ноутбук"));
     EXPECT_EQ(text("historyCardAddress"), QStringLiteral("ул. Абая 1"));
     EXPECT_EQ(text("historyCardStatus"), QStringLiteral("В работе"));
