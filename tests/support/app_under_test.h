@@ -80,12 +80,12 @@ public:
         }
         QTest::mouseClick(entry, Qt::LeftButton);
         Page* shown = nullptr;
-        QTest::qWaitFor(
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 shown = shell_->findChild<Page*>();
                 return shown != nullptr && shown->isVisible();
             },
-            5000);
+            5000));
         return shown != nullptr && shown->isVisible() ? shown : nullptr;
     }
 

@@ -196,7 +196,7 @@ protected:
                 test::fileBytes(windows_.root() + "/.winstubs/rustdesk-launches").count('\n'));
         };
         const int started = counting_.detachedStarts();
-        QTest::qWaitFor([&] { return count() >= started; }, 5000);
+        static_cast<void>(QTest::qWaitFor([&] { return count() >= started; }, 5000));
         return count();
     }
 

@@ -323,8 +323,9 @@ TEST_F(RustDeskRepairTest, OneRepairAtATimeAlsoAfterTheCallerGaveUp) {
         {launcher_, environment_, agent_, tasks_}, kHost, {.repairWait = 300ms}};
     // Its runs go on in the task scope: they end before it goes, also when a
     // check below fails.
-    const auto runsEnd =
-        qScopeGuard([&] { QTest::qWaitFor([&] { return !impatient.isRepairRunning(); }, 15000); });
+    const auto runsEnd = qScopeGuard([&] {
+        static_cast<void>(QTest::qWaitFor([&] { return !impatient.isRepairRunning(); }, 15000));
+    });
     planRepair({{"delay_ms", 2500}});
     const QString log = setupLog() + ".";
     EXPECT_EQ(failureOf(impatient.repair()),
