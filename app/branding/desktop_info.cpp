@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "child_exit.h"
+#include "powershell_arguments.h"
 #include "small_file.h"
 #include "task_scope.h"
 #include "windows_path.h"
@@ -38,18 +39,9 @@ QStringList DesktopInfo::registryQueryArguments() {
 }
 
 QStringList DesktopInfo::scriptArguments(const QString& scriptPath, bool value) {
-    QStringList arguments{
-        QStringLiteral("-NoLogo"),
-        QStringLiteral("-NoProfile"),
-        QStringLiteral("-NonInteractive"),
-        QStringLiteral("-ExecutionPolicy"),
-        QStringLiteral("Bypass"),
-        QStringLiteral("-WindowStyle"),
-        QStringLiteral("Hidden"),
-        QStringLiteral("-File"),
-        // PowerShell opens the file itself, so it gets the platform's form.
-        toNativePath(scriptPath),
-    };
+    // PowerShell opens the file itself, so it gets the platform's form.
+    QStringList arguments =
+        PowerShellArguments().bypassExecutionPolicy().hiddenWindow().file(toNativePath(scriptPath));
     if (value) {
         arguments.append(QStringLiteral("-ForceEnable"));
     }

@@ -5,6 +5,7 @@
 #include "child_run.h"
 #include "computer_info_script.h"
 #include "json_decode.h"
+#include "powershell_arguments.h"
 #include "utf8_output_collector.h"
 #include "windows_path.h"
 
@@ -23,17 +24,8 @@ ComputerInfoCollector::ComputerInfoCollector(ProcessLauncher& launcher,
 }
 
 QStringList ComputerInfoCollector::arguments() {
-    return {
-        QStringLiteral("-NoLogo"),
-        QStringLiteral("-NoProfile"),
-        QStringLiteral("-NonInteractive"),
-        QStringLiteral("-ExecutionPolicy"),
-        QStringLiteral("Bypass"),
-        QStringLiteral("-WindowStyle"),
-        QStringLiteral("Hidden"),
-        QStringLiteral("-Command"),
-        computerInfoScript(),
-    };
+    return PowerShellArguments().bypassExecutionPolicy().hiddenWindow().command(
+        computerInfoScript());
 }
 
 QCoro::Task<ComputerInfo> ComputerInfoCollector::collectComputerInfo(

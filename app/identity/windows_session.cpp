@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "child_exit.h"
+#include "powershell_arguments.h"
 
 namespace orvek {
 
@@ -21,14 +22,8 @@ int parseSessionId(const QByteArray& output) {
 QCoro::Task<int> query(ProcessLauncher& launcher, QString powerShell,
                        WindowsSessionQueryLimits limits) {
     const QDeadlineTimer deadline(limits.query);
-    const QStringList arguments{
-        QStringLiteral("-NoLogo"),
-        QStringLiteral("-NoProfile"),
-        QStringLiteral("-NonInteractive"),
-        QStringLiteral("-Command"),
-        QStringLiteral(
-            "[Console]::Out.Write([System.Diagnostics.Process]::GetCurrentProcess().SessionId)"),
-    };
+    const QStringList arguments = PowerShellArguments().command(QStringLiteral(
+        "[Console]::Out.Write([System.Diagnostics.Process]::GetCurrentProcess().SessionId)"));
     auto output = std::make_shared<QByteArray>();
     ProcessLauncher::OutputHandler onOutput = [output](const QByteArray& chunk) {
         output->append(chunk);

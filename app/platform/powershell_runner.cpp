@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "powershell_arguments.h"
 #include "utf8_output_collector.h"
 
 namespace orvek {
@@ -78,15 +79,7 @@ QCoro::Task<std::optional<QString>> PowerShellRunner::run(QString program, QStri
                                                           QByteArray inputLine) {
     const QDeadlineTimer budget = after(limits_.budget);
     auto output = std::make_shared<Utf8OutputCollector>(kMaxOutputBytes);
-    const QStringList arguments{
-        QStringLiteral("-NoLogo"),
-        QStringLiteral("-NoProfile"),
-        QStringLiteral("-NonInteractive"),
-        QStringLiteral("-ExecutionPolicy"),
-        QStringLiteral("Bypass"),
-        QStringLiteral("-Command"),
-        wrapper,
-    };
+    const QStringList arguments = PowerShellArguments().bypassExecutionPolicy().command(wrapper);
     // Named, not a temporary: g++ 12 destroys some temporaries of a co_await
     // expression twice.
     ProcessLauncher::OutputHandler onOutput = [output](const QByteArray& chunk) {

@@ -66,6 +66,7 @@ void PushPoller::stop() {
 
 void PushPoller::pollInBackground() {
     if (polling_) {
+        emit tickSkipped();
         return;
     }
     polling_ = true;
@@ -83,6 +84,7 @@ QCoro::Task<void> PushPoller::poll() {
     }
     if (self) {
         polling_ = false;
+        emit pollEnded();
     }
 }
 

@@ -57,6 +57,12 @@ public:
     bool isActive() const { return timer_.isActive(); }
     bool isPolling() const { return polling_; }
 
+signals:
+    // A tick found a poll still under way and did nothing.
+    void tickSkipped();
+    // A poll has ended, whatever its outcome.
+    void pollEnded();
+
 private:
     void pollInBackground();
     // Never throws.

@@ -32,10 +32,6 @@ RemoteSupport::RemoteSupport(Services services, RustDeskServerAddress server,
     : services_(services), server_(std::move(server)), limits_(limits) {
 }
 
-QString RemoteSupport::withLog(const QString& text) const {
-    return text + QStringLiteral(" Журнал: ") + services_.repair.setupLog() + u'.';
-}
-
 QCoro::Task<void> RemoteSupport::requestSupport(ClientProfile profile, RemoteSupportView view) {
     try {
         co_await runRequest(std::move(profile), view);
@@ -66,7 +62,7 @@ QCoro::Task<void> RemoteSupport::runRequest(ClientProfile profile, RemoteSupport
         repaired = true;
     }
     if (problem || !executable) {
-        throw RemoteSupportFailure(withLog(problem.value_or(QString())));
+        throw RemoteSupportFailure(services_.repair.withLog(problem.value_or(QString())));
     }
     const QString program = *executable;
     const bool idServerReached = co_await canReachRustDeskPort(server_.idPort);
@@ -93,8 +89,8 @@ QCoro::Task<void> RemoteSupport::runRequest(ClientProfile profile, RemoteSupport
                 QStringLiteral(", но сервер ORVEK ещё не подтвердил его регистрацию. Проверьте "
                                "сеть, защитный экран или антивирус и повторите попытку."));
         }
-        throw RemoteSupportFailure(
-            withLog(QStringLiteral("Служба RustDesk запущена, но не предоставила корректный ID.")));
+        throw RemoteSupportFailure(services_.repair.withLog(
+            QStringLiteral("Служба RustDesk запущена, но не предоставила корректный ID.")));
     }
     const bool relayReached = co_await canReachRustDeskPort(server_.relayPort);
     if (!relayReached) {
@@ -244,7 +240,8 @@ QCoro::Task<void> RemoteSupport::openRustDesk(RemoteSupportView view) {
     } catch (const RemoteSupportFailure& failure) {
         view.show(failure.message(), false);
     } catch (...) {
-        view.show(withLog(QStringLiteral("Windows не смогла запустить RustDesk.")), false);
+        view.show(services_.repair.withLog(QStringLiteral("Windows не смогла запустить RustDesk.")),
+                  false);
     }
 }
 
@@ -261,7 +258,7 @@ QCoro::Task<void> RemoteSupport::runOpen(RemoteSupportView view) {
         problem = co_await repair.readinessProblem(executable);
     }
     if (problem || !executable) {
-        throw RemoteSupportFailure(withLog(problem.value_or(QString())));
+        throw RemoteSupportFailure(services_.repair.withLog(problem.value_or(QString())));
     }
     repair.launch(*executable);
     view.show(QStringLiteral("Модуль удалённой помощи открыт."), true);

@@ -94,7 +94,6 @@ private:
     QCoro::Task<void> sendSupportRequest(ClientProfile profile, QString id, RemoteSupportView view);
     // Throws Cancelled when the application closes meanwhile.
     QCoro::Task<void> pause(std::chrono::milliseconds length);
-    QString withLog(const QString& text) const;
 
     Services services_;
     RustDeskServerAddress server_;

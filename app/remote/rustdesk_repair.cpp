@@ -6,6 +6,7 @@
 #include "change_wait.h"
 #include "child_run.h"
 #include "json_decode.h"
+#include "powershell_arguments.h"
 #include "remote_support_failure.h"
 #include "small_file.h"
 #include "text_tail_collector.h"
@@ -60,7 +61,7 @@ QString RustDeskRepair::setupLog() const {
 }
 
 QString RustDeskRepair::withLog(const QString& text) const {
-    return text + setupLog() + u'.';
+    return text + QStringLiteral(" Журнал: ") + setupLog() + u'.';
 }
 
 QCoro::Task<std::optional<QString>> RustDeskRepair::readinessProblem(
@@ -132,7 +133,7 @@ QCoro::Task<void> RustDeskRepair::repair() {
     if (inFlight_) {
         throw RemoteSupportFailure(
             withLog(QStringLiteral("Восстановление RustDesk ещё выполняется. Дождитесь завершения "
-                                   "и повторите проверку. Журнал: ")));
+                                   "и повторите проверку.")));
     }
     auto run = std::make_shared<Run>();
     inFlight_ = run;
@@ -148,7 +149,7 @@ QCoro::Task<void> RustDeskRepair::repair() {
     if (!run->done) {
         throw RemoteSupportFailure(withLog(QStringLiteral(
             "Восстановление RustDesk не подтвердило завершение за 10 минут. Установка может "
-            "продолжаться; дождитесь её завершения. Журнал: ")));
+            "продолжаться; дождитесь её завершения.")));
     }
     if (run->failure) {
         std::rethrow_exception(run->failure);
@@ -180,17 +181,8 @@ QCoro::Task<void> RustDeskRepair::runRepair() {
         const QString program =
             joinWindowsPath(windowsFolder(services_.environment),
                             QStringLiteral("System32\\WindowsPowerShell\\v1.0\\powershell.exe"));
-        const QStringList arguments{
-            QStringLiteral("-NoLogo"),
-            QStringLiteral("-NoProfile"),
-            QStringLiteral("-NonInteractive"),
-            QStringLiteral("-WindowStyle"),
-            QStringLiteral("Hidden"),
-            QStringLiteral("-ExecutionPolicy"),
-            QStringLiteral("Bypass"),
-            QStringLiteral("-File"),
-            *script,
-        };
+        const QStringList arguments =
+            PowerShellArguments().hiddenWindow().bypassExecutionPolicy().file(*script);
         auto output =
             std::make_shared<TextTailCollector>(QStringConverter::Utf8, kRepairOutputUnits);
         auto errors =
@@ -215,13 +207,12 @@ QCoro::Task<void> RustDeskRepair::runRepair() {
                 repairFailureStage(output->text() + u'\n' + errors->text())) {
             text += QStringLiteral(", этап: ") + *stage;
         }
-        text += QStringLiteral(
-            "). Если запрос прав был отменён, повторите и подтвердите его. Журнал: ");
+        text += QStringLiteral("). Если запрос прав был отменён, повторите и подтвердите его.");
         failure.emplace(withLog(text));
     } catch (...) {
-        failure.emplace(withLog(
-            QStringLiteral("Не удалось запустить восстановление RustDesk через Windows "
-                           "PowerShell. Проверьте разрешение запуска PowerShell. Журнал: ")));
+        failure.emplace(
+            withLog(QStringLiteral("Не удалось запустить восстановление RustDesk через Windows "
+                                   "PowerShell. Проверьте разрешение запуска PowerShell.")));
     }
     throw *failure;
 }

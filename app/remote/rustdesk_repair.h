@@ -56,6 +56,9 @@ public:
     // ProgramData\ORVEK Service\rustdesk-setup.log, "C:\ProgramData" standing
     // in for a ProgramData that is not set. Only shown, never read.
     QString setupLog() const;
+    // text, then " Журнал: ", the setup log and a full stop: how every
+    // failure of the agent's setup points the customer at the log.
+    QString withLog(const QString& text) const;
 
     // The first reason the agent is not ready, as the message for the
     // customer; none when it is ready. Never fails.
@@ -82,7 +85,6 @@ private:
 
     QCoro::Task<void> runRepair();
     QCoro::Task<void> runInSlot(std::shared_ptr<Run> run);
-    QString withLog(const QString& text) const;
 
     Services services_;
     QString rustDeskHost_;

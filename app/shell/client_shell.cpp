@@ -278,17 +278,19 @@ QCoro::Task<engine::MethodReply> ClientShell::handleNativeWindowCommand(engine::
                 qCWarning(lcShell) << "showMainWindow failed:" << error.what();
             }
         } else if (command == "request") {
-            selectPage(1);
+            selectPage(ShellPage::serviceRequest);
         } else if (command == "support") {
-            selectPage(2);
+            selectPage(ShellPage::remoteSupport);
         }
     }
     co_return engine::MethodReply::success();
 }
 
-void ClientShell::selectPage(int index) {
-    qCDebug(lcShell) << "page" << index << "selected";
-    state_.selectedPage = index;
+void ClientShell::selectPage(ShellPage page) {
+    // Info, not debug: the log of a support case shows which page the
+    // customer opened, and the Windows end-to-end test waits for this line.
+    qCInfo(lcShell) << "page" << static_cast<int>(page) << "selected";
+    state_.selectedPage = page;
     build();
 }
 
@@ -307,7 +309,7 @@ void ClientShell::build() {
         sideNav_ = nullptr;
         pageHolder_ = nullptr;
         page_ = nullptr;
-        pageIndex_ = -1;
+        shownPage_.reset();
         view_ = buildScreen(screen);
         viewScreen_ = screen;
         viewUpdate_ = state_.requiredUpdate;
@@ -320,7 +322,7 @@ void ClientShell::build() {
         emit screenShown(screen);
     }
     if (sideNav_ != nullptr) {
-        sideNav_->setSelectedIndex(state_.selectedPage);
+        sideNav_->setSelectedPage(state_.selectedPage);
         sideNav_->setProfile(state_.profile);
         sideNav_->setUpdateCheckRunning(state_.updateCheckRunning);
         showSelectedPage();
@@ -386,7 +388,7 @@ QWidget* ClientShell::buildWorkLayout() {
 }
 
 void ClientShell::showSelectedPage() {
-    if (pageIndex_ == state_.selectedPage) {
+    if (shownPage_ == state_.selectedPage) {
         return;
     }
     if (page_ != nullptr) {
@@ -413,7 +415,7 @@ void ClientShell::showSelectedPage() {
         // Every profile the shell takes into use loads the list again.
         connect(this, &ClientShell::profileChanged, history, &HistoryScreen::setProfile);
     }
-    pageIndex_ = state_.selectedPage;
+    shownPage_ = state_.selectedPage;
     pageHolder_->layout()->addWidget(page_);
     page_->show();
 }

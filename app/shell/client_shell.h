@@ -84,7 +84,7 @@ public:
     ~ClientShell() override;
 
     const ClientProfile& profile() const { return state_.profile; }
-    int selectedPage() const { return state_.selectedPage; }
+    ShellPage selectedPage() const { return state_.selectedPage; }
     ShellScreen screen() const { return shownScreen(state_); }
     InAppUpdateController& updateController() { return *updateController_; }
 
@@ -125,7 +125,7 @@ private:
     QCoro::Task<void> installRequiredUpdate();
     QCoro::Task<void> showFromTray();
     QCoro::Task<engine::MethodReply> handleNativeWindowCommand(engine::MethodCall call);
-    void selectPage(int index);
+    void selectPage(ShellPage page);
     void dispose();
 
     // Shows the screen that the state calls for and passes the state on to it.
@@ -151,7 +151,7 @@ private:
     QPointer<SideNav> sideNav_;
     QPointer<QWidget> pageHolder_;
     QPointer<QWidget> page_;
-    int pageIndex_ = -1;
+    std::optional<ShellPage> shownPage_;
 };
 
 }  // namespace orvek

@@ -8,9 +8,13 @@
 
 namespace orvek {
 
+// The pages of the side navigation, in its order.
+enum class ShellPage { profile, serviceRequest, remoteSupport, about, history };
+inline constexpr int kShellPageCount = 5;
+
 // What the shell knows; the shown screen follows from it alone.
 struct ClientShellState {
-    int selectedPage = 0;
+    ShellPage selectedPage = ShellPage::profile;
     ClientProfile profile;
     bool updateCheckRunning = false;
     bool startupChecksDone = false;

@@ -38,29 +38,29 @@ QWidget* createRemoteHelpPage(const ShellPageServices& services) {
 
 }  // namespace
 
-QWidget* createShellPage(int index, const ShellPageServices& services) {
+QWidget* createShellPage(ShellPage which, const ShellPageServices& services) {
     QWidget* page = nullptr;
-    switch (index) {
-        case 0:
+    switch (which) {
+        case ShellPage::profile:
             page = new ProfileScreen(services.profile, services.saveProfile, services.tasks);
             break;
-        case 1:
+        case ShellPage::serviceRequest:
             page = new ServiceRequestScreen(
                 services.profile, {services.backend, services.registration, services.tasks,
                                    services.requestFacilities});
             break;
-        case 2:
+        case ShellPage::remoteSupport:
             page = createRemoteHelpPage(services);
             break;
-        case 3:
+        case ShellPage::about:
             page = new InfoScreen(services.company, services.urls);
             break;
-        default:
+        case ShellPage::history:
             page = new HistoryScreen(services.profile,
                                      {services.backend, services.registration, services.tasks});
             break;
     }
-    page->setObjectName(QStringLiteral("page%1").arg(index));
+    page->setObjectName(QStringLiteral("page%1").arg(static_cast<int>(which)));
     return page;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client_shell_state.h"
 #include "profile_screen.h"
 
 class QWidget;
@@ -27,10 +28,6 @@ struct RemoteHelpServices {
     const Environment& environment;
 };
 
-// The pages of the side navigation, in its order: profile, service request,
-// remote help, about us, history.
-inline constexpr int kShellPageCount = 5;
-
 // What the pages are made from; all of it outlives the page.
 struct ShellPageServices {
     const ClientProfile& profile;
@@ -44,8 +41,9 @@ struct ShellPageServices {
     const RemoteHelpServices& remoteHelp;
 };
 
-// A new page for index (0 to kShellPageCount - 1); the caller owns it. Pages
-// are made afresh on every selection, so each starts from a clean state.
-QWidget* createShellPage(int index, const ShellPageServices& services);
+// A new page, named "page" and its place in the navigation; the caller owns
+// it. Pages are made afresh on every selection, so each starts from a clean
+// state.
+QWidget* createShellPage(ShellPage which, const ShellPageServices& services);
 
 }  // namespace orvek

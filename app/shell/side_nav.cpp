@@ -23,7 +23,7 @@ struct Entry {
 };
 
 // In the order of the shell's page table.
-const std::array<Entry, 5> kEntries = {{
+const std::array<Entry, kShellPageCount> kEntries = {{
     {"person_outline", "Профиль"},
     {"construction", "Заявка"},
     {"screen_share", "Удалённая помощь"},
@@ -55,6 +55,10 @@ QLabel* wrappedLabel(const QString& text, OrvekTheme::Text role, const QColor& c
 
 }  // namespace
 
+QString navEntryName(ShellPage page) {
+    return QStringLiteral("navEntry%1").arg(static_cast<int>(page));
+}
+
 SideNav::SideNav(QWidget* parent)
     : QFrame(parent),
       customerName_(new QLabel),
@@ -74,9 +78,9 @@ SideNav::SideNav(QWidget* parent)
     for (std::size_t i = 0; i < kEntries.size(); ++i) {
         auto* entry = new NavButton(QString::fromLatin1(kEntries[i].icon),
                                     QString::fromUtf8(kEntries[i].label));
-        entry->setObjectName(QStringLiteral("navEntry%1").arg(i));
-        const int index = static_cast<int>(i);
-        connect(entry, &NavButton::clicked, this, [this, index] { emit pageSelected(index); });
+        const auto page = static_cast<ShellPage>(i);
+        entry->setObjectName(navEntryName(page));
+        connect(entry, &NavButton::clicked, this, [this, page] { emit pageSelected(page); });
         entries_[i] = entry;
         column->addWidget(entry);
         column->addSpacing(6);
@@ -96,7 +100,7 @@ SideNav::SideNav(QWidget* parent)
     column->addWidget(wrappedLabel(QStringLiteral("Заявки и удалённая помощь для клиентов ORVEK."),
                                    OrvekTheme::Text::caption, OrvekTheme::mutedText));
 
-    setSelectedIndex(0);
+    setSelectedPage(ShellPage::profile);
     setProfile({});
 }
 
@@ -151,9 +155,9 @@ void SideNav::buildCustomerBlock(QVBoxLayout* column) {
     column->addWidget(profileHint_);
 }
 
-void SideNav::setSelectedIndex(int index) {
+void SideNav::setSelectedPage(ShellPage page) {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        entries_[i]->setSelected(static_cast<int>(i) == index);
+        entries_[i]->setSelected(static_cast<ShellPage>(i) == page);
     }
 }
 

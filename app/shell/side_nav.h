@@ -4,6 +4,7 @@
 #include <array>
 
 #include "client_profile.h"
+#include "client_shell_state.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -17,6 +18,9 @@ class UpdateCheckButton;
 // hint to fill in the profile), the five page entries, the update check and
 // the program's version. It shows what the shell passes in and reports
 // presses through its signals.
+// The object name of page's entry: "navEntry" and the page's place.
+QString navEntryName(ShellPage page);
+
 class SideNav : public QFrame {
     Q_OBJECT
 
@@ -25,12 +29,12 @@ public:
 
     explicit SideNav(QWidget* parent = nullptr);
 
-    void setSelectedIndex(int index);
+    void setSelectedPage(ShellPage page);
     void setProfile(const ClientProfile& profile);
     void setUpdateCheckRunning(bool running);
 
 signals:
-    void pageSelected(int index);
+    void pageSelected(orvek::ShellPage page);
     void updateCheckRequested();
 
 protected:
@@ -45,7 +49,7 @@ private:
     QLabel* customerName_;
     QLabel* customerCompany_;
     QLabel* customerPhone_;
-    std::array<NavButton*, 5> entries_{};
+    std::array<NavButton*, kShellPageCount> entries_{};
     UpdateCheckButton* updateButton_;
 };
 

@@ -53,6 +53,9 @@ public:
     const UpdateProgress& progress() const { return progress_; }
     // The current attempt; none before the first start.
     const std::optional<UpdateControlRequest>& request() const { return request_; }
+    // A status call is due: the next poll waits on its timer. Decided when a
+    // call ends, so with no call running this tells whether any follows.
+    bool isPollDue() const { return pollTimer_.isActive(); }
 
     // Begins a new attempt, or asks again about an uncertain one. Never throws.
     QCoro::Task<void> start(qint64 build);

@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "environment.h"
 #include "json_decode.h"
+#include "powershell_arguments.h"
 #include "process_launcher.h"
 
 namespace orvek {
@@ -240,17 +241,8 @@ QCoro::Task<nlohmann::json> WindowsUpdateControlTransport::run(std::shared_ptr<S
                                                                UpdateTransportLimits limits,
                                                                Call call) {
     auto answer = std::make_shared<AnswerBytes>();
-    const QStringList arguments{
-        QStringLiteral("-NoLogo"),
-        QStringLiteral("-NoProfile"),
-        QStringLiteral("-NonInteractive"),
-        QStringLiteral("-ExecutionPolicy"),
-        QStringLiteral("Bypass"),
-        QStringLiteral("-WindowStyle"),
-        QStringLiteral("Hidden"),
-        QStringLiteral("-Command"),
-        launcherScript(),
-    };
+    const QStringList arguments =
+        PowerShellArguments().bypassExecutionPolicy().hiddenWindow().command(launcherScript());
     // Named, not a temporary: g++ 12 destroys some temporaries of a co_await
     // expression twice. Standard error has no handler: it is drained and
     // dropped.

@@ -67,7 +67,7 @@ cp "$out/build/process_memory.exe" "$drive_c/"
 
 install_powershell_stand_in build-windows/winstubs/winstub.exe "$product"
 write_customer_profile
-# The development build's compiled-in origins.
+# On free ports; the product finds them through the ORVEK_DEV_* variables.
 start_devserver build/bin/orvek-devserver
 
 wine_bin=$(command -v wine64 || echo /usr/lib/wine/wine64)

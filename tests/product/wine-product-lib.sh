@@ -50,14 +50,30 @@ stop_wine_session() {
     "$session" stop "$WINE_SESSION_STATE" >/dev/null 2>&1 || true
 }
 
-# The development server on the development build's compiled-in ports.
+# The port of one origin in the development server's port file, once the
+# file is whole.
+port_of() {  # NAME
+    grep -o "\"$1\": *[0-9]*" "$state/ports.json" 2>/dev/null | grep -o '[0-9]*$'
+}
+
+has_port() {  # NAME
+    port_of "$1" >/dev/null
+}
+
+# The development server on free ports. A development build of the client and
+# the stand-ins take its origins from the ORVEK_DEV_* variables, which Wine
+# hands on to the Windows programs started from here.
 start_devserver() {  # DEVSERVER [OPTION...]
     local devserver=$1
     shift
-    "$devserver" --data "$state/devserver" --request-port 18080 --website-port 18081 \
+    "$devserver" --data "$state/devserver" --request-port 0 --website-port 0 \
         --admin-port 0 --port-file "$state/ports.json" "$@" >"$state/devserver.log" 2>&1 &
     server=$!
-    wait_for 10 "the development server did not start" test -s "$state/ports.json"
+    wait_for 10 "the development server did not start" has_port admin
+    ORVEK_DEV_REQUEST_ORIGIN="http://127.0.0.1:$(port_of request)"
+    ORVEK_DEV_WEBSITE_ORIGIN="http://127.0.0.1:$(port_of website)"
+    ORVEK_DEV_NOMINATIM_BASE=$ORVEK_DEV_REQUEST_ORIGIN
+    export ORVEK_DEV_REQUEST_ORIGIN ORVEK_DEV_WEBSITE_ORIGIN ORVEK_DEV_NOMINATIM_BASE
 }
 
 # PowerShell is the stand-in (winstub.exe under its name), with the Qt and

@@ -28,6 +28,9 @@ void AdminApi::install(Router& router) {
     router.post("/admin/support-close", [this](const Request& request, Response& response) {
         closeSupport(request, response);
     });
+    router.post("/admin/clock", [this](const Request& request, Response& response) {
+        advanceClock(request, response);
+    });
 }
 
 void AdminApi::state(httplib::Response& response) const {
@@ -132,6 +135,17 @@ void AdminApi::closeSupport(const httplib::Request& request, httplib::Response& 
         throw HttpError(404, "unknown session");
     }
     replyJson(response, 200, {{"session_id", sessionId}, {"status", "closed"}});
+}
+
+void AdminApi::advanceClock(const httplib::Request& request, httplib::Response& response) {
+    const nlohmann::json body = parseJsonObject(request.body);
+    const std::int64_t seconds = JsonFields(body).requiredInteger("advance_seconds");
+    // Forward only, and by at most a day at a time.
+    if (seconds < 0 || seconds > 86400) {
+        throw HttpError(422, "\"advance_seconds\" must be 0 to 86400");
+    }
+    const std::chrono::seconds total = clock_.advance(std::chrono::seconds(seconds));
+    replyJson(response, 200, {{"advanced_seconds", total.count()}});
 }
 
 }  // namespace orvek::devserver

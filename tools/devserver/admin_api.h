@@ -4,6 +4,7 @@
 
 #include "failure_plan.h"
 #include "router.h"
+#include "server_clock.h"
 #include "store.h"
 
 namespace orvek::devserver {
@@ -12,7 +13,8 @@ namespace orvek::devserver {
 // See README.md for the calls.
 class AdminApi {
 public:
-    AdminApi(Store& store, FailurePlan& failures) : store_(store), failures_(failures) {}
+    AdminApi(Store& store, FailurePlan& failures, ServerClock& clock)
+        : store_(store), failures_(failures), clock_(clock) {}
 
     void install(Router& router);
 
@@ -24,9 +26,11 @@ private:
     void planFailure(const httplib::Request& request, httplib::Response& response);
     void setRequestStatus(const httplib::Request& request, httplib::Response& response);
     void closeSupport(const httplib::Request& request, httplib::Response& response);
+    void advanceClock(const httplib::Request& request, httplib::Response& response);
 
     Store& store_;
     FailurePlan& failures_;
+    ServerClock& clock_;
 };
 
 }  // namespace orvek::devserver

@@ -32,12 +32,12 @@ DevServer::DevServer(const ServerOptions& options)
       registration_(store_),
       push_(store_, auth_),
       serviceRequests_(store_, auth_),
-      support_(store_, auth_,
+      support_(store_, auth_, clock_,
                options.confirmRustDeskAfterSeconds >= 0
                    ? std::optional(std::chrono::seconds(options.confirmRustDeskAfterSeconds))
                    : std::nullopt),
       releases_(options.releaseKey, options.dataFolder, options.installer),
-      admin_(store_, failures_) {
+      admin_(store_, failures_, clock_) {
     registration_.install(requestRouter_);
     push_.install(requestRouter_);
     serviceRequests_.install(requestRouter_);

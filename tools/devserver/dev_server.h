@@ -13,6 +13,7 @@
 #include "release_api.h"
 #include "router.h"
 #include "rustdesk_ports.h"
+#include "server_clock.h"
 #include "server_options.h"
 #include "service_pages.h"
 #include "service_request_api.h"
@@ -51,6 +52,7 @@ private:
     ServerOptions options_;
     Store store_;
     FailurePlan failures_;
+    ServerClock clock_;
     ClientAuth auth_;
     Router requestRouter_;
     Router websiteRouter_;

@@ -86,7 +86,7 @@ bool SupportApi::confirmByItself(const Client& client, const std::string& rustDe
     if (!confirmAfter_ || !store_.registrationCarriedRustDeskId(client.deviceId, rustDeskId)) {
         return false;
     }
-    const auto now = std::chrono::steady_clock::now();
+    const ServerClock::TimePoint now = clock_.now();
     {
         std::lock_guard lock(confirmMutex_);
         if (confirmed_.contains(rustDeskId)) {

@@ -11,6 +11,7 @@
 
 #include "client_auth.h"
 #include "router.h"
+#include "server_clock.h"
 #include "store.h"
 
 namespace orvek::devserver {
@@ -24,12 +25,12 @@ namespace orvek::devserver {
 // With confirmAfter (for demos, where no RustDesk server sees the agent), an
 // ID that a registration of the asking device carried is marked as
 // registered confirmAfter after it was first asked about; once only, so that
-// an ID the admin unmarks stays unmarked.
+// an ID the admin unmarks stays unmarked. The delay runs on clock.
 class SupportApi {
 public:
-    SupportApi(Store& store, const ClientAuth& auth,
+    SupportApi(Store& store, const ClientAuth& auth, const ServerClock& clock,
                std::optional<std::chrono::seconds> confirmAfter = std::nullopt)
-        : store_(store), auth_(auth), confirmAfter_(confirmAfter) {}
+        : store_(store), auth_(auth), clock_(clock), confirmAfter_(confirmAfter) {}
 
     void install(Router& router);
 
@@ -41,10 +42,11 @@ private:
 
     Store& store_;
     const ClientAuth& auth_;
+    const ServerClock& clock_;
     std::size_t maxBodyBytes_ = 0;
     std::optional<std::chrono::seconds> confirmAfter_;
     std::mutex confirmMutex_;
-    std::map<std::string, std::chrono::steady_clock::time_point> firstAsked_;
+    std::map<std::string, ServerClock::TimePoint> firstAsked_;
     std::set<std::string> confirmed_;
 };
 

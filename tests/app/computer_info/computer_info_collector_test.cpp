@@ -10,6 +10,7 @@
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
+#include "wall_clock_bound.h"
 
 namespace orvek {
 namespace {
@@ -96,9 +97,10 @@ protected:
     }
     ComputerInfo collect() { return runTask(collector_.collectComputerInfo()); }
     // The failure's kind and message; none when the collection succeeded.
-    std::optional<std::pair<Kind, QString>> failure() {
+    std::optional<std::pair<Kind, QString>> failure() { return failureOf(collector_); }
+    static std::optional<std::pair<Kind, QString>> failureOf(ComputerInfoCollector& collector) {
         try {
-            collect();
+            runTask(collector.collectComputerInfo());
             return std::nullopt;
         } catch (const ComputerInfoFailure& failure) {
             return std::pair(failure.kind(), failure.message());
@@ -108,7 +110,9 @@ protected:
     StandInWindows windows_;
     QtProcessLauncher launcher_;
     QtEnvironment environment_;
-    ComputerInfoCollector collector_{launcher_, environment_, {.run = 1500ms}};
+    // Far above what a run takes, also on a busy machine under the sanitizers;
+    // the test of the limit makes its own collector.
+    ComputerInfoCollector collector_{launcher_, environment_, {.run = 20s}};
 };
 
 TEST_F(ComputerInfoCollectorTest, RunsThePowerShellUnderTheWindowsFolderAndDescribesTheMachine) {
@@ -207,10 +211,11 @@ TEST_F(ComputerInfoCollectorTest, OutputThatIsNotUtf8IsRefused) {
 
 TEST_F(ComputerInfoCollectorTest, RunThatOutlastsTheLimitIsKilled) {
     windows_.setBehaviour("powershell.exe.computer-info", {{"delay_ms", 30000}});
+    ComputerInfoCollector impatient(launcher_, environment_, {.run = 1500ms});
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(failure(), std::pair(Kind::timeout, QString("PowerShell timed out")));
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_EQ(failureOf(impatient), std::pair(Kind::timeout, QString("PowerShell timed out")));
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(5000));
     const auto calls = windows_.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FALSE(StandInWindows::processExists(calls[0]["pid"].get<qint64>()))

@@ -597,7 +597,10 @@ TEST_F(ComputerInfoDialogTest, ClosingOrRefreshingWhileRowsAreAddedIsSafe) {
             });
         if (close) {
             ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_.isNull(); }, 20000));
-            QTest::qWait(50);
+            // The dialog's work has ended; a batch left behind would run in
+            // the turn after.
+            ASSERT_TRUE(QTest::qWaitFor([this] { return tasks_.running() == 0; }, 5000));
+            QCoreApplication::processEvents();
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return contentBodies == 2; }, 20000));
             ASSERT_NE(body("contentBody"), nullptr);

@@ -24,6 +24,7 @@
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
 #include "test_files.h"
+#include "wall_clock_bound.h"
 
 namespace orvek {
 namespace {
@@ -439,7 +440,7 @@ TEST_F(LocalIdentityTest, ALockHeldByAnotherProcessFailsAtOnce) {
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(loadFailure(), kFailure);
-    EXPECT_LT(elapsed.elapsed(), 3000) << "it must not wait for the lock";
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(3000)) << "it must not wait for the lock";
     EXPECT_FALSE(QFileInfo::exists(documentPath()));
     EXPECT_EQ(protections(), 0);
 

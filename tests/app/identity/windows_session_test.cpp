@@ -12,6 +12,7 @@
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
+#include "wall_clock_bound.h"
 
 namespace orvek {
 namespace {
@@ -74,8 +75,10 @@ TEST_F(WindowsSessionTest, APowerShellThatHangsIsKilledAtTheLimit) {
     windows_.setBehaviour("powershell.exe.session", {{"delay_ms", 30000}});
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(query(500ms), -1);
-    EXPECT_LT(elapsed.elapsed(), 4000);
+    // Time enough for the stand-in to start and record its call on a busy
+    // machine, far below its 30 s.
+    EXPECT_EQ(query(3000ms), -1);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(6000));
     const auto calls = windows_.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FALSE(StandInWindows::processExists(calls[0]["pid"].get<qint64>()));

@@ -8,6 +8,7 @@
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
+#include "wall_clock_bound.h"
 
 namespace orvek {
 namespace {
@@ -39,9 +40,12 @@ protected:
         return runTask(runner.runPowerShellWithInput(script, input));
     }
 
+    // The one stand-in's process; 0 (this process group, which exists) when
+    // there was not exactly one, so that a check for its end fails.
     qint64 onlyCallPid() const {
         const auto calls = windows_.calls();
-        return calls.size() == 1 ? calls.front()["pid"].get<qint64>() : -1;
+        EXPECT_EQ(calls.size(), 1u);
+        return calls.size() == 1 ? calls.front()["pid"].get<qint64>() : 0;
     }
 
     StandInWindows windows_;
@@ -121,7 +125,7 @@ TEST_F(PowerShellRunnerTest, InvalidUtf8OutputKillsTheProcessAtOnce) {
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(run(script, "input"), std::nullopt);
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(5000));
     EXPECT_FALSE(StandInWindows::processExists(onlyCallPid()));
 }
 
@@ -140,22 +144,24 @@ TEST_F(PowerShellRunnerTest, OutputUpToOneMebibyteIsTakenMoreKillsTheProcessAtOn
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(run(echoes(17, "Start-Sleep -Seconds 30"), input), std::nullopt);
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(5000));
     const auto calls = windows_.calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_FALSE(StandInWindows::processExists(calls[1]["pid"].get<qint64>()));
 }
 
 TEST_F(PowerShellRunnerTest, TimeOutKillsTheProcess) {
+    // Time enough for the stand-in to start and record its call on a busy
+    // machine, far below its 30 s.
     PowerShellLimits limits;
-    limits.budget = 700ms;
+    limits.budget = 3000ms;
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(
         run(lines({"[Console]::Out.Write('late')", "Start-Sleep -Seconds 30"}), "input", limits),
         std::nullopt);
-    EXPECT_GE(elapsed.elapsed(), 700);
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_GE(elapsed.elapsed(), 3000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(8000));
     EXPECT_FALSE(StandInWindows::processExists(onlyCallPid()));
 }
 
@@ -164,11 +170,11 @@ TEST_F(PowerShellRunnerTest, InputThatCannotBeDeliveredInTimeTimesOut) {
     // waits before it reads: the write itself runs out of budget.
     windows_.setBehaviour("powershell.exe", {{"delay_ms", 30000}});
     PowerShellLimits limits;
-    limits.budget = 700ms;
+    limits.budget = 3000ms;
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(run(kEcho, QString(65536, u'x'), limits), std::nullopt);
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(8000));
     EXPECT_FALSE(StandInWindows::processExists(onlyCallPid()));
 }
 

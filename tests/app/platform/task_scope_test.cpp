@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "change_wait.h"
+#include "wall_clock_bound.h"
 
 namespace orvek {
 namespace {
@@ -49,7 +50,7 @@ TEST(TaskScope, CloseGivesUpAtItsDeadlineOnATaskThatDoesNotEnd) {
     elapsed.start();
     EXPECT_FALSE(scope.close(QDeadlineTimer(200ms)));
     EXPECT_GE(elapsed.elapsed(), 200);
-    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(2000));
     EXPECT_EQ(scope.running(), 1);
 
     neverTold.notify();  // lets the task end before the scope goes

@@ -1,33 +1,28 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app_client_registration.h"
-#include "curl_http_client.h"
+#include "app_under_test.h"
 #include "devserver_process.h"
-#include "file_preference_store.h"
-#include "program_folder_environment.h"
-#include "qt_process_launcher.h"
-#include "qt_tcp_probe.h"
 #include "remote_support_screen.h"
 #include "stand_in_windows.h"
 #include "status_box.h"
-#include "task_scope.h"
-#include "windows_path.h"
 
 namespace orvek {
 namespace {
 
-using namespace std::chrono_literals;
-
-// The page, wired as in the application, gets a connection number from the
-// development server: the stand-in repair, the server's RustDesk ports, its
-// confirmation of the ID that the registration carried, and its check that
-// the request comes from the registered computer.
+// The application gets a connection number from the development server: the
+// stand-in repair, the server's RustDesk ports, its confirmation of the ID
+// that a registration carried, and its check that the request comes from the
+// registered computer. The stand-in repair script lies in the
+// test program's folder, which stands in for the client's.
 TEST(RemoteEndToEndTest, APressGivesAConnectionNumber) {
+    QTemporaryDir dir;
     test::StandInWindows windows;
     test::TemporaryFolder folder;
     test::DevServerProcess server{
@@ -39,52 +34,47 @@ TEST(RemoteEndToEndTest, APressGivesAConnectionNumber) {
     std::ifstream portFile(folder.path() / "ports.json");
     const nlohmann::json ports = nlohmann::json::parse(portFile);
     ASSERT_TRUE(windows.setControlFile("rustdesk-repair.json", R"({"host": "127.0.0.1"})"));
-
-    TaskScope tasks;
-    QtProcessLauncher launcher;
-    test::ProgramFolderEnvironment environment{
-        toNativePath(windows.variables()["ProgramFiles"] + "\\ORVEK Service")};
-    FilePreferenceStore preferences(FilePreferenceStore::userFilePath(environment));
-    LocalIdentity identity({launcher, environment, preferences, tasks});
-    CurlHttpClient http;
-    Settings settings;
-    settings.requestOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.requestPort());
-    ServiceBackend backend(http, identity, settings);
-    RustDeskAgent agent(launcher, environment, QStringLiteral("127.0.0.1"));
-    AppClientRegistration registration({backend, identity, preferences, environment,
-                                        [&agent] { return agent.registeredRustDeskId(); }});
-    RustDeskRepair repair({launcher, environment, agent, tasks}, QStringLiteral("127.0.0.1"));
-    QtTcpProbe probe;
-    RemoteSupport support(
-        {agent, repair, backend, registration, identity, environment, probe},
-        {QStringLiteral("127.0.0.1"), static_cast<quint16>(ports.at("rustdesk_id").get<int>()),
-         static_cast<quint16>(ports.at("rustdesk_relay").get<int>())});
-    const ClientProfile profile{"+77011234567", "Алия", "Ахметова", "ТОО Ромашка"};
-
-    // As at start-up: a registration that carries the agent's ID.
-    tasks.start(registration.registerAppClient(profile));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tasks.running() == 0; }, 20000));
-    {
-        RemoteSupportScreen screen(profile, {support, tasks});
-        screen.show();
-        auto* status = screen.findChild<StatusBox*>(QStringLiteral("remoteStatus"));
-        QTest::mouseClick(screen.findChild<QWidget*>(QStringLiteral("remoteRequest")),
-                          Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tasks.running() == 0; }, 60000));
-        EXPECT_EQ(status->message(),
-                  "Запрос отправлен. Оставьте окно удалённой помощи открытым. Номер "
-                  "подключения: 1.");
-        EXPECT_TRUE(status->isSuccess());
-    }
-
     httplib::Client admin("127.0.0.1", server.adminPort());
-    const auto state = admin.Get("/admin/state");
-    ASSERT_TRUE(state);
-    const nlohmann::json queue = nlohmann::json::parse(state->body)["support_requests"];
+    const auto serverState = [&admin] {
+        const auto state = admin.Get("/admin/state");
+        return state ? nlohmann::json::parse(state->body) : nlohmann::json::object();
+    };
+
+    const QString prefs = dir.filePath(QStringLiteral("preferences.json"));
+    {
+        QFile file(prefs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"phone":"+77011234567","first_name":"Алия","last_name":"Ахметова",)"
+                   R"("company":"ТОО Ромашка"})");
+    }
+    Settings settings = buildSettings();
+    settings.requestOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.requestPort());
+    settings.websiteOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.websitePort());
+    settings.rustDeskHost = QStringLiteral("127.0.0.1");
+    settings.rustDeskIdPort = static_cast<quint16>(ports.at("rustdesk_id").get<int>());
+    settings.rustDeskRelayPort = static_cast<quint16>(ports.at("rustdesk_relay").get<int>());
+
+    test::AppUnderTest app(settings, prefs);
+    ASSERT_TRUE(app.waitForWork());
+    // As at every start with a profile: the computer registers first.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return serverState().value("clients", nlohmann::json::array()).size() == 1; },
+        20000));
+
+    auto* screen = app.open<RemoteSupportScreen>(ShellPage::remoteSupport);
+    ASSERT_NE(screen, nullptr);
+    auto* status = screen->findChild<StatusBox*>(QStringLiteral("remoteStatus"));
+    QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("remoteRequest")), Qt::LeftButton);
+    const QString sent = QStringLiteral(
+        "Запрос отправлен. Оставьте окно удалённой помощи открытым. Номер подключения: 1.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->message() == sent; }, 60000))
+        << status->message().toStdString();
+    EXPECT_TRUE(status->isSuccess());
+
+    const nlohmann::json queue = serverState()["support_requests"];
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0]["rustdesk_id"], "123456789");
     EXPECT_EQ(queue[0]["phone"], "+77011234567");
-    EXPECT_TRUE(tasks.close(QDeadlineTimer(10000)));
 }
 
 }  // namespace

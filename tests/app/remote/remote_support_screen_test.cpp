@@ -10,13 +10,16 @@
 #include <mutex>
 
 #include "app_client_registration.h"
+#include "counting_launcher.h"
 #include "network_faults.h"
 #include "orvek_primary_button.h"
 #include "program_folder_environment.h"
 #include "qt_tcp_probe.h"
+#include "rustdesk_setup.h"
 #include "service_fixture.h"
 #include "status_box.h"
 #include "test_files.h"
+#include "wall_clock_bound.h"
 #include "windows_path.h"
 
 namespace orvek {
@@ -36,18 +39,12 @@ constexpr RemoteSupportLimits kLimits{.registrationWait = 1200ms,
                                       .serviceQuery = 5000ms,
                                       .repairWait = 10s};
 
+// The ID comes from the agent alone: what the page shows when the agent
+// gives none must not come from the file.
 nlohmann::json completeSetup() {
-    return {{"ready", true},
-            {"configuration_version", 4},
-            {"configuration_scope", "LocalSystem"},
-            {"installation_type", "windows-service"},
-            {"access_mode", "full"},
-            {"approve_mode", "click"},
-            {"remote_configuration_locked", true},
-            {"rdp_session_sharing", true},
-            {"settings_verified", true},
-            {"id_server", kHost},
-            {"relay_server", kHost}};
+    nlohmann::json setup = test::completeRustDeskSetup(kHost);
+    setup.erase("rustdesk_id");
+    return setup;
 }
 
 // What the loopback server answers to the ID confirmation.
@@ -101,7 +98,7 @@ protected:
             AppClientRegistration::Services{backend(), identity_, preferences_, environment_,
                                             []() -> QCoro::Task<QString> { co_return QString(); }});
         repair_ = std::make_unique<RustDeskRepair>(
-            RustDeskRepair::Services{launcher_, programEnvironment_, agent_, tasks_}, kHost,
+            RustDeskRepair::Services{counting_, programEnvironment_, agent_, tasks_}, kHost,
             kLimits);
         support_ = std::make_unique<RemoteSupport>(
             RemoteSupport::Services{agent_, *repair_, backend(), *registration_, identity_,
@@ -189,19 +186,22 @@ protected:
         }
         return count;
     }
-    // The agent's window was opened this often; the detached start may
-    // still be on its way.
-    int launches(int expected) const {
+    // The agent's window was opened this often: each start the page made,
+    // once the stand-in agent has run (a detached start may still be on its
+    // way).
+    int launches() const {
         const auto count = [this] {
             return static_cast<int>(
                 test::fileBytes(windows_.root() + "/.winstubs/rustdesk-launches").count('\n'));
         };
-        QTest::qWaitFor([&] { return count() >= expected; }, expected > 0 ? 5000 : 300);
+        const int started = counting_.detachedStarts();
+        static_cast<void>(QTest::qWaitFor([&] { return count() >= started; }, 5000));
         return count();
     }
 
     test::ProgramFolderEnvironment programEnvironment_{
         toNativePath(windows_.variables()["ProgramFiles"] + "\\ORVEK Service")};
+    test::CountingLauncher counting_{launcher_};
     RustDeskAgent agent_{launcher_, programEnvironment_, kHost, {.liveIdLimit = 3000ms}};
     QtTcpProbe probe_;
     QTcpServer idPort_;
@@ -243,7 +243,7 @@ TEST_F(RemoteSupportScreenTest, AReadyComputerGetsAConnectionNumber) {
     EXPECT_TRUE(statusBox()->isSuccess());
     EXPECT_FALSE(screen_->isBusy());
     EXPECT_EQ(repairs(), 0u) << "no repair on a ready computer";
-    EXPECT_EQ(launches(1), 1);
+    EXPECT_EQ(launches(), 1);
 
     // Registered first without an ID, then with the confirmed one.
     const auto registrations = requestsTo("/api/app/register");
@@ -323,7 +323,7 @@ TEST_F(RemoteSupportScreenTest, WaitsLongerAfterARepairAndNamesTheAgentsOwnId) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(status(), unconfirmed);
     EXPECT_GE(wait.elapsed(), 3000);
-    EXPECT_LT(wait.elapsed(), 6500);
+    EXPECT_LT(wait.elapsed(), test::wallClockBound(6500));
     EXPECT_EQ(repairs(), 1u);
     EXPECT_TRUE(requestsTo("/api/support/request").empty());
 
@@ -331,7 +331,7 @@ TEST_F(RemoteSupportScreenTest, WaitsLongerAfterARepairAndNamesTheAgentsOwnId) {
     wait.restart();
     EXPECT_EQ(run(), unconfirmed);
     EXPECT_GE(wait.elapsed(), 1200);
-    EXPECT_LT(wait.elapsed(), 4000);
+    EXPECT_LT(wait.elapsed(), test::wallClockBound(4000));
     EXPECT_EQ(repairs(), 1u);
     // Every attempt asked the server; none was cut short.
     EXPECT_GE(requestsTo("/api/support/rustdesk-ready").size(), 4u);
@@ -417,7 +417,7 @@ TEST_F(RemoteSupportScreenTest, ClosedRustDeskPorts) {
                                     "исходящего подключения в защитном экране.")
                          .arg(id));
     EXPECT_TRUE(requestsTo("/api/app/register").empty());
-    EXPECT_EQ(launches(0), 0);
+    EXPECT_EQ(launches(), 0);
 
     ASSERT_TRUE(idPort_.listen(QHostAddress::LocalHost, id));
     relayPort_.close();
@@ -450,7 +450,7 @@ TEST_F(RemoteSupportScreenTest, OpenModuleOnAReadyComputerStartsTheAgent) {
     open();
     EXPECT_EQ(run("remoteOpen"), "Модуль удалённой помощи открыт.");
     EXPECT_TRUE(statusBox()->isSuccess());
-    EXPECT_EQ(launches(1), 1);
+    EXPECT_EQ(launches(), 1);
     EXPECT_EQ(repairs(), 0u);
 }
 

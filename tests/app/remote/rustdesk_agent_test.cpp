@@ -10,9 +10,11 @@
 #include "qt_environment.h"
 #include "qt_process_launcher.h"
 #include "run_task.h"
+#include "rustdesk_setup.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
 #include "test_files.h"
+#include "wall_clock_bound.h"
 #include "windows_path.h"
 
 namespace orvek {
@@ -24,11 +26,9 @@ using test::ScopedVariable;
 using test::StandInWindows;
 using test::writeFile;
 
-constexpr char kCompleteSetup[] = R"({
-    "ready": true, "configuration_version": 4, "configuration_scope": "LocalSystem",
-    "installation_type": "windows-service", "access_mode": "full", "approve_mode": "click",
-    "remote_configuration_locked": true, "rdp_session_sharing": true, "settings_verified": true,
-    "id_server": "rd.orvek.test", "relay_server": "rd.orvek.test", "rustdesk_id": 555666777})";
+// The ID as a number, which the agent takes as well.
+const QByteArray kCompleteSetup =
+    QByteArray::fromStdString(test::completeRustDeskSetup("rd.orvek.test", 555666777).dump());
 
 QCoro::Task<bool> answer(bool known) {
     co_return known;
@@ -61,7 +61,9 @@ protected:
     StandInWindows windows_;
     QtProcessLauncher launcher_;
     QtEnvironment environment_;
-    RustDeskAgent agent_{launcher_, environment_, "rd.orvek.test", {.liveIdLimit = 800ms}};
+    // Time enough for the stand-in to answer on a busy machine, far below
+    // the 30 s of a hanging one.
+    RustDeskAgent agent_{launcher_, environment_, "rd.orvek.test", {.liveIdLimit = 3000ms}};
 };
 
 TEST_F(RustDeskAgentTest, FindsTheAgentUnderProgramFilesThenTheX86Folder) {
@@ -142,8 +144,8 @@ TEST_F(RustDeskAgentTest, HangingAgentIsKilledAtTheLimit) {
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(readLive(), std::nullopt);
-    EXPECT_GE(elapsed.elapsed(), 800);
-    EXPECT_LT(elapsed.elapsed(), 5'000);
+    EXPECT_GE(elapsed.elapsed(), 3000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(6'000));
     const auto calls = windows_.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FALSE(StandInWindows::processExists(calls[0]["pid"].get<qint64>()));

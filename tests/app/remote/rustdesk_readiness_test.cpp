@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "run_task.h"
+#include "rustdesk_setup.h"
 
 namespace orvek {
 namespace {
@@ -13,31 +14,14 @@ using test::runTask;
 
 const QString kHost = "rd.orvek.test";
 
-json completeSetup() {
-    return {
-        {"ready", true},
-        {"configuration_version", 4},
-        {"configuration_scope", "LocalSystem"},
-        {"installation_type", "windows-service"},
-        {"access_mode", "full"},
-        {"approve_mode", "click"},
-        {"remote_configuration_locked", true},
-        {"rdp_session_sharing", true},
-        {"settings_verified", true},
-        {"id_server", "rd.orvek.test"},
-        {"relay_server", "rd.orvek.test"},
-        {"rustdesk_id", "123456789"},
-    };
-}
-
 json with(const char* key, json value) {
-    json setup = completeSetup();
+    json setup = test::completeRustDeskSetup();
     setup[key] = std::move(value);
     return setup;
 }
 
 json without(const char* key) {
-    json setup = completeSetup();
+    json setup = test::completeRustDeskSetup();
     setup.erase(key);
     return setup;
 }
@@ -87,10 +71,10 @@ TEST(RustDeskConfigurationProblemTest, AppliesTheReadinessRuleInOrder) {
         json value;
         std::optional<QString> problem;
     } cases[] = {
-        {"complete", completeSetup(), std::nullopt},
+        {"complete", test::completeRustDeskSetup(), std::nullopt},
         {"version 4.5 counts as 4", with("configuration_version", 4.5), std::nullopt},
         {"version 17", with("configuration_version", 17), std::nullopt},
-        {"not an object", json::array({completeSetup()}), unreadable},
+        {"not an object", json::array({test::completeRustDeskSetup()}), unreadable},
         {"a text", "ready", unreadable},
         {"null", nullptr, unreadable},
         {"ready is the text true", with("ready", "true"), incomplete},
@@ -127,7 +111,7 @@ TEST(ManagedRustDeskIdTest, TrustsTheIdOnlyOfACompleteSetup) {
         json value;
         std::optional<QString> id;
     } cases[] = {
-        {"text", completeSetup(), "123456789"},
+        {"text", test::completeRustDeskSetup(), "123456789"},
         {"number", with("rustdesk_id", 123456789), "123456789"},
         {"labelled text", with("rustdesk_id", "id: 123456789"), "123456789"},
         {"padded text", with("rustdesk_id", " 123456789\n"), "123456789"},

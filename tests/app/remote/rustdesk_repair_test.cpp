@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,11 +12,13 @@
 #include "qt_process_launcher.h"
 #include "remote_support_failure.h"
 #include "run_task.h"
+#include "rustdesk_setup.h"
 #include "scoped_variable.h"
 #include "small_file.h"
 #include "stand_in_windows.h"
 #include "task_scope.h"
 #include "test_files.h"
+#include "wall_clock_bound.h"
 #include "windows_path.h"
 
 namespace orvek {
@@ -28,21 +31,6 @@ using test::StandInWindows;
 using test::writeFile;
 
 constexpr char kHost[] = "rd.orvek.test";
-
-nlohmann::json completeSetup(const char* host = kHost) {
-    return {{"ready", true},
-            {"configuration_version", 4},
-            {"configuration_scope", "LocalSystem"},
-            {"installation_type", "windows-service"},
-            {"access_mode", "full"},
-            {"approve_mode", "click"},
-            {"remote_configuration_locked", true},
-            {"rdp_session_sharing", true},
-            {"settings_verified", true},
-            {"id_server", host},
-            {"relay_server", host},
-            {"rustdesk_id", "123456789"}};
-}
 
 // What a repair's failure names.
 QString failureOf(QCoro::Task<void> task) {
@@ -153,14 +141,14 @@ TEST_F(RustDeskRepairTest, ReadinessMessagesInTheirOrder) {
         "ProgramData\\ORVEK Service.";
     EXPECT_EQ(problem(), notConfirmed);
 
-    writeReadiness(completeSetup().dump().c_str());
+    writeReadiness(test::completeRustDeskSetup().dump().c_str());
     EXPECT_EQ(problem(), std::nullopt);
 
-    writeReadiness(completeSetup("other.example").dump().c_str());
+    writeReadiness(test::completeRustDeskSetup("other.example").dump().c_str());
     EXPECT_EQ(problem(),
               "RustDesk ещё не настроен на сервер ORVEK rd.orvek.test. Повторите установку ORVEK "
               "Service для обновления настроек службы.");
-    nlohmann::json unfinished = completeSetup();
+    nlohmann::json unfinished = test::completeRustDeskSetup();
     unfinished["ready"] = "true";
     writeReadiness(unfinished.dump().c_str());
     EXPECT_EQ(problem(), "Настройка системной службы RustDesk не завершена или устарела.");
@@ -186,9 +174,10 @@ TEST_F(RustDeskRepairTest, ReadinessMessagesInTheirOrder) {
 }
 
 // The readiness file and the setup log shown beside it lie in the one folder
-// that ProgramData names, however the variable is written.
+// that ProgramData names, however the variable is written; failures name the
+// log after their own text.
 TEST_F(RustDeskRepairTest, ReadinessFileAndSetupLogShareTheProgramDataFolder) {
-    writeReadiness(completeSetup().dump().c_str());
+    writeReadiness(test::completeRustDeskSetup().dump().c_str());
     const QString folder = variable("ProgramData");
     const QString fallbackLog =
         QStringLiteral("C:\\ProgramData\\ORVEK Service\\rustdesk-setup.log");
@@ -207,6 +196,9 @@ TEST_F(RustDeskRepairTest, ReadinessFileAndSetupLogShareTheProgramDataFolder) {
         SCOPED_TRACE(c.what);
         ScopedVariable programData("ProgramData", c.value);
         EXPECT_EQ(repair_.setupLog(), c.log);
+        // Every setup failure ends with the log, one way.
+        EXPECT_EQ(repair_.withLog("Служба не запущена."),
+                  "Служба не запущена. Журнал: " + c.log + ".");
         const std::optional<QString> readiness = agent_.readinessFile();
         EXPECT_EQ(readiness.has_value(), c.ready);
         if (readiness) {
@@ -226,11 +218,11 @@ TEST_F(RustDeskRepairTest, ServiceRunsOnlyWhenScSaysStateFour) {
     EXPECT_FALSE(runTask(repair_.isServiceRunning()));  // exit code 1060
 
     ASSERT_TRUE(windows_.setControlFile("services/RustDesk", "running\n"));
-    windows_.setBehaviour("sc.exe", {{"delay_ms", 5000}});
+    windows_.setBehaviour("sc.exe", {{"delay_ms", 30000}});
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(runTask(repair_.isServiceRunning()));
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), test::wallClockBound(4000));
 
     // Never a bare name: without the Windows folder it is C:\Windows.
     windows_.setBehaviour("sc.exe", nlohmann::json::object());
@@ -329,6 +321,11 @@ TEST_F(RustDeskRepairTest, PowerShellThatCannotStartNamesTheLog) {
 TEST_F(RustDeskRepairTest, OneRepairAtATimeAlsoAfterTheCallerGaveUp) {
     RustDeskRepair impatient{
         {launcher_, environment_, agent_, tasks_}, kHost, {.repairWait = 300ms}};
+    // Its runs go on in the task scope: they end before it goes, also when a
+    // check below fails.
+    const auto runsEnd = qScopeGuard([&] {
+        static_cast<void>(QTest::qWaitFor([&] { return !impatient.isRepairRunning(); }, 15000));
+    });
     planRepair({{"delay_ms", 2500}});
     const QString log = setupLog() + ".";
     EXPECT_EQ(failureOf(impatient.repair()),
@@ -341,11 +338,14 @@ TEST_F(RustDeskRepairTest, OneRepairAtATimeAlsoAfterTheCallerGaveUp) {
               "Восстановление RustDesk ещё выполняется. Дождитесь завершения и повторите "
               "проверку. Журнал: " +
                   log);
-    EXPECT_EQ(callsOf("powershell.exe").size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return callsOf("powershell.exe").size() == 1u; }, 10000));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !impatient.isRepairRunning(); }, 10000));
+    // The slot is free again: the script runs once more, whether or not it
+    // ends within this caller's patience.
     planRepair({});
-    runTask(impatient.repair());
+    failureOf(impatient.repair());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !impatient.isRepairRunning(); }, 10000));
     EXPECT_EQ(callsOf("powershell.exe").size(), 2u);
 }
 

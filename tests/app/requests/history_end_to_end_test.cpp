@@ -1,29 +1,31 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <nlohmann/json.hpp>
 
-#include "app_client_registration.h"
-#include "curl_http_client.h"
+#include "app_under_test.h"
+#include "customer_typing.h"
 #include "devserver_process.h"
-#include "file_preference_store.h"
 #include "history_screen.h"
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
-#include "run_task.h"
+#include "orvek_input.h"
+#include "orvek_primary_button.h"
+#include "service_request_screen.h"
 #include "stand_in_windows.h"
 #include "status_box.h"
-#include "task_scope.h"
 
 namespace orvek {
 namespace {
 
-// The history page, wired as in the application, shows what the development
-// server keeps for the customer's phone.
+// The application against the development server: a request sent from the
+// request page appears on the history page with the status the server keeps.
 TEST(HistoryEndToEndTest, ThePageShowsTheDevelopmentServersRequests) {
+    QTemporaryDir dir;
     test::StandInWindows windows;
     test::TemporaryFolder folder;
     test::DevServerProcess server{folder.path() / "data", folder.path() / "server.log"};
@@ -34,79 +36,80 @@ TEST(HistoryEndToEndTest, ThePageShowsTheDevelopmentServersRequests) {
         const httplib::Result result = client.Post(path, body.dump(), "application/json");
         return result && result->status == 200;
     };
-
-    TaskScope tasks;
-    QtProcessLauncher launcher;
-    QtEnvironment environment;
-    FilePreferenceStore preferences(FilePreferenceStore::userFilePath(environment));
-    LocalIdentity identity({launcher, environment, preferences, tasks});
-    CurlHttpClient http;
-    Settings settings;
-    settings.requestOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.requestPort());
-    ServiceBackend backend(http, identity, settings);
-    AppClientRegistration registration({backend, identity, preferences, environment,
-                                        []() -> QCoro::Task<QString> { co_return QString(); }});
-    const ClientProfile profile{"+77011234567", "Алия", "Ахметова", "ТОО Ромашка"};
-
+    const QString prefs = dir.filePath(QStringLiteral("preferences.json"));
     {
-        HistoryScreen screen(profile, {backend, registration, tasks});
-        screen.show();
-        auto* status = screen.findChild<StatusBox*>(QStringLiteral("historyStatus"));
-        const auto settled = [&] {
-            return QTest::qWaitFor([&] { return tasks.running() == 0; }, 15000);
-        };
-        ASSERT_TRUE(settled());
-        EXPECT_FALSE(status->isVisible()) << status->message().toStdString();
-        EXPECT_TRUE(screen.findChildren<QWidget*>(QStringLiteral("historyCard")).isEmpty());
-
-        // A request sent as this client, as the request form sends it.
-        ServiceCall call;
-        const auto field = [](const char* name, const QString& value) {
-            return MultipartPart{QString::fromLatin1(name), value.toUtf8(), std::nullopt, {}};
-        };
-        call.parts = {field("phone", profile.phone), field("address", QStringLiteral("ул. Абая 1")),
-                      field("problem", QStringLiteral("Не включается ноутбук")),
-                      field("source", QStringLiteral("windows_client"))};
-        const nlohmann::json sent = test::runTask(backend.callJson(
-            backend.endpoints().serviceRequest, std::move(call),
-            {[](const HttpResponse& r) {
-                 return std::make_exception_ptr(std::runtime_error(r.body.toStdString()));
-             },
-             [] { return std::make_exception_ptr(std::runtime_error("timed out")); },
-             [] { return std::make_exception_ptr(std::runtime_error("unreachable")); }}));
-        ASSERT_TRUE(admin("/admin/request-status",
-                          {{"request_id", sent["request_id"]}, {"status", "В работе"}}));
-
-        auto* refresh = screen.findChild<QToolButton*>(QStringLiteral("historyRefresh"));
-        QTest::mouseClick(refresh, Qt::LeftButton);
-        ASSERT_TRUE(settled());
-        // Cards are added a batch per event-loop turn.
-        QList<QWidget*> cards;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                cards = screen.findChildren<QWidget*>(QStringLiteral("historyCard"));
-                return !cards.isEmpty();
-            },
-            5000));
-        ASSERT_EQ(cards.size(), 1);
-        const auto text = [&](const char* name) {
-            return cards[0]->findChild<QLabel*>(QString::fromLatin1(name))->text();
-        };
-        EXPECT_EQ(text("historyCardNumber"),
-                  QStringLiteral("№") + QString::fromStdString(sent["request_id"].dump()));
-        EXPECT_TRUE(text("historyCardMeta").endsWith(QStringLiteral(" · windows_client")));
-        EXPECT_EQ(text("historyCardProblem"), QStringLiteral("Не включается ноутбук"));
-        EXPECT_EQ(text("historyCardAddress"), QStringLiteral("ул. Абая 1"));
-        EXPECT_EQ(text("historyCardStatus"), QStringLiteral("В работе"));
-
-        ASSERT_TRUE(admin("/admin/fail",
-                          {{"path", "/api/requests/history"}, {"status", 503}, {"count", 1}}));
-        QTest::mouseClick(refresh, Qt::LeftButton);
-        ASSERT_TRUE(settled());
-        EXPECT_EQ(status->message(), QStringLiteral("История пока недоступна."));
-        EXPECT_EQ(screen.findChildren<QWidget*>(QStringLiteral("historyCard")).size(), 1);
+        QFile file(prefs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"phone":"+77011234567","first_name":"Алия","last_name":"Ахметова",)"
+                   R"("company":"ТОО Ромашка"})");
     }
-    EXPECT_TRUE(tasks.close(QDeadlineTimer(10000)));
+    Settings settings = buildSettings();
+    settings.requestOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.requestPort());
+    settings.websiteOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.websitePort());
+
+    test::AppUnderTest app(settings, prefs);
+    ASSERT_TRUE(app.waitForWork());
+    const auto settled = [&] {
+        return QTest::qWaitFor([&] { return app.tasks().running() == 0; }, 15000);
+    };
+
+    auto* history = app.open<HistoryScreen>(ShellPage::history);
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(settled());
+    auto* status = history->findChild<StatusBox*>(QStringLiteral("historyStatus"));
+    EXPECT_FALSE(status->isVisible()) << status->message().toStdString();
+    EXPECT_TRUE(history->findChildren<QWidget*>(QStringLiteral("historyCard")).isEmpty());
+
+    // A request sent from the request page.
+    auto* form = app.open<ServiceRequestScreen>(ShellPage::serviceRequest);
+    ASSERT_NE(form, nullptr);
+    const auto type = [&](const char* name, const QString& text) {
+        test::typeOver(form->findChild<OrvekInput*>(QString::fromLatin1(name))->editor(), text);
+    };
+    type("requestAddress", QStringLiteral("ул. Абая 1"));
+    type("requestPlace", QStringLiteral("каб. 5"));
+    type("requestProblem", QStringLiteral("Не включается ноутбук"));
+    QTest::mouseClick(form->findChild<OrvekPrimaryButton*>(QStringLiteral("requestSubmit")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    auto* sentStatus = form->findChild<StatusBox*>(QStringLiteral("requestStatus"));
+    ASSERT_TRUE(sentStatus->isSuccess()) << sentStatus->message().toStdString();
+    const QString sent = sentStatus->message();
+    ASSERT_TRUE(sent.startsWith(QStringLiteral("Заявка отправлена. Номер: ")))
+        << sent.toStdString();
+    const QString number = sent.mid(sent.lastIndexOf(u' ') + 1).chopped(1);
+    ASSERT_TRUE(admin("/admin/request-status",
+                      {{"request_id", number.toLongLong()}, {"status", "В работе"}}));
+
+    history = app.open<HistoryScreen>(ShellPage::history);
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(settled());
+    // Cards are added a batch per event-loop turn.
+    QList<QWidget*> cards;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            cards = history->findChildren<QWidget*>(QStringLiteral("historyCard"));
+            return !cards.isEmpty();
+        },
+        5000));
+    ASSERT_EQ(cards.size(), 1);
+    const auto text = [&](const char* name) {
+        return cards[0]->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    };
+    EXPECT_EQ(text("historyCardNumber"), QStringLiteral("№") + number);
+    EXPECT_TRUE(text("historyCardMeta").endsWith(QStringLiteral(" · Windows")));
+    EXPECT_EQ(text("historyCardProblem"), QStringLiteral("Не включается ноутбук"));
+    EXPECT_EQ(text("historyCardAddress"), QStringLiteral("ул. Абая 1"));
+    EXPECT_EQ(text("historyCardStatus"), QStringLiteral("В работе"));
+
+    ASSERT_TRUE(
+        admin("/admin/fail", {{"path", "/api/requests/history"}, {"status", 503}, {"count", 1}}));
+    QTest::mouseClick(history->findChild<QToolButton*>(QStringLiteral("historyRefresh")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    status = history->findChild<StatusBox*>(QStringLiteral("historyStatus"));
+    EXPECT_EQ(status->message(), QStringLiteral("История пока недоступна."));
+    EXPECT_EQ(history->findChildren<QWidget*>(QStringLiteral("historyCard")).size(), 1);
 }
 
 }  // namespace

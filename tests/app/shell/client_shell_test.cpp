@@ -34,6 +34,7 @@
 #include "remote_support_screen.h"
 #include "run_task.h"
 #include "scoped_variable.h"
+#include "side_nav.h"
 #include "stand_in_windows.h"
 #include "status_box.h"
 #include "task_scope.h"
@@ -294,7 +295,7 @@ TEST_F(ClientShellTest, APageChosenWhileTheGateIsShownAppearsWithTheWorkLayout) 
     runFirstFrame();
     EXPECT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
     EXPECT_TRUE(waitFor([this] { return shownPageTitle() == QStringLiteral("Удалённая помощь"); }));
-    auto* entry = shell_->findChild<NavButton*>(QStringLiteral("navEntry2"));
+    auto* entry = shell_->findChild<NavButton*>(navEntryName(ShellPage::remoteSupport));
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isSelected());
 }
@@ -303,13 +304,15 @@ TEST_F(ClientShellTest, EveryNavigationEntryOpensItsPage) {
     startWorking();
     const char* titles[] = {"Профиль клиента", "Сервисная заявка", "Удалённая помощь",
                             "О нас и контакты", "История заявок"};
-    for (int index : {4, 3, 2, 1, 0}) {
-        auto* entry = shell_->findChild<NavButton*>(QStringLiteral("navEntry%1").arg(index));
+    for (ShellPage page : {ShellPage::history, ShellPage::about, ShellPage::remoteSupport,
+                           ShellPage::serviceRequest, ShellPage::profile}) {
+        const int index = static_cast<int>(page);
+        auto* entry = shell_->findChild<NavButton*>(navEntryName(page));
         ASSERT_NE(entry, nullptr);
         QTest::mouseClick(entry, Qt::LeftButton);
         EXPECT_TRUE(waitFor([&] { return shownPageTitle() == QString::fromUtf8(titles[index]); }))
             << index;
-        EXPECT_EQ(shell_->selectedPage(), index);
+        EXPECT_EQ(shell_->selectedPage(), page);
     }
 }
 
@@ -359,7 +362,7 @@ TEST_F(ClientShellTest, SavingNormalisesStoresAndShowsTheProfile) {
 // its summary shows it, and what was typed stays.
 TEST_F(ClientShellTest, TheRequestPageTakesTheProfileTheShellTakesIntoUse) {
     startWorking();
-    auto* entry = shell_->findChild<NavButton*>(QStringLiteral("navEntry1"));
+    auto* entry = shell_->findChild<NavButton*>(navEntryName(ShellPage::serviceRequest));
     ASSERT_NE(entry, nullptr);
     QTest::mouseClick(entry, Qt::LeftButton);
     ASSERT_TRUE(waitFor([this] { return shownPageTitle() == QStringLiteral("Сервисная заявка"); }));
@@ -464,7 +467,8 @@ TEST_F(ClientShellTest, OnlyANewProfileReplacesWhatTheCustomerTyped) {
 
     typeOver(*shell_, "profileFirstName", QStringLiteral("Пётр"));
     // The shell shows the same profile again: nothing is reset.
-    QTest::mouseClick(shell_->findChild<NavButton*>(QStringLiteral("navEntry0")), Qt::LeftButton);
+    QTest::mouseClick(shell_->findChild<NavButton*>(navEntryName(ShellPage::profile)),
+                      Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(profileFields(*shell_),
               (std::vector<QString>{QStringLiteral("Пётр"), "", "", QStringLiteral("+7 ")}));
@@ -481,7 +485,8 @@ TEST_F(ClientShellTest, OnlyANewProfileReplacesWhatTheCustomerTyped) {
 
 TEST_F(ClientShellTest, TheInfoPageOpensLinksThroughTheHostsLauncher) {
     startWorking();
-    QTest::mouseClick(shell_->findChild<NavButton*>(QStringLiteral("navEntry3")), Qt::LeftButton);
+    QTest::mouseClick(shell_->findChild<NavButton*>(navEntryName(ShellPage::about)),
+                      Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return shownPageTitle() == QStringLiteral("О нас и контакты"); }));
     auto* tile = shell_->findChild<ServiceTile*>(QStringLiteral("serviceTile3"));
     ASSERT_NE(tile, nullptr);
@@ -728,7 +733,8 @@ TEST_F(ClientShellTest, TheHistoryPageFollowsTheShellsProfile) {
     startShell(/*holdProfileLoad=*/true);
     runFirstFrame();
     ASSERT_TRUE(waitFor([this] { return shell_->screen() == ShellScreen::work; }));
-    QTest::mouseClick(shell_->findChild<NavButton*>(QStringLiteral("navEntry4")), Qt::LeftButton);
+    QTest::mouseClick(shell_->findChild<NavButton*>(navEntryName(ShellPage::history)),
+                      Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return shownPageTitle() == QStringLiteral("История заявок"); }));
     auto* status = shell_->findChild<StatusBox*>(QStringLiteral("historyStatus"));
     ASSERT_NE(status, nullptr);

@@ -6,20 +6,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app_services.h"
-#include "client_shell.h"
+#include "app_under_test.h"
 #include "devserver_process.h"
 #include "file_preference_store.h"
-#include "forwarding_preference_store.h"
-#include "method_channel.h"
 #include "push_message_bar.h"
-#include "queued_messenger.h"
-#include "recording_url_opener.h"
+#include "push_poller.h"
 #include "stand_in_windows.h"
 
 namespace orvek {
@@ -67,39 +62,21 @@ TEST(PushEndToEndTest, NewMessagesOnlyAndNoneOnceARequiredUpdateIsFound) {
         return FilePreferenceStore(prefs).getInt(QStringLiteral("last_push_message_id_windows"));
     };
 
-    auto [hostEnd, appEnd] = engine::QueuedMessenger::createPair(
-        [](engine::QueuedMessenger::Task task) { QTimer::singleShot(0, qApp, std::move(task)); });
-    engine::MethodChannel host(*hostEnd, "orvek_window");
-    int raised = 0;
-    host.setMethodCallHandler(
-        [&raised](const engine::MethodCall& call, engine::MethodResultCallback result) {
-            raised += call.method == "showMainWindow";
-            result(engine::MethodReply::success());
-        });
-    test::RecordingUrlLauncher launcher;
     Settings settings = buildSettings();
     settings.requestOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.requestPort());
     settings.websiteOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.websitePort());
-    FilePreferenceStore store(prefs);
-    auto services = std::make_unique<AppServices>(
-        settings, std::make_unique<test::ForwardingPreferenceStore>(store), *appEnd, &launcher);
     ClientShellTimings timings;
     timings.pushPollInterval = 200ms;
     timings.pushMessageShownFor = 300ms;
-    auto shell =
-        std::make_unique<ClientShell>(services->shellServices([](std::function<void()> callback) {
-            QTimer::singleShot(0, std::move(callback));
-        }),
-                                      timings);
-    shell->resize(1100, 700);
-    shell->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->screen() == ShellScreen::work; }, 15000));
+    auto app = std::make_unique<test::AppUnderTest>(settings, prefs, timings);
+    ClientShell* shell = &app->shell();
+    ASSERT_TRUE(app->waitForWork());
 
     // The first registration starts after the two old messages.
     ASSERT_TRUE(QTest::qWaitFor([&] { return lastId() == 2; }, 5000));
     const int start = polls();
     ASSERT_TRUE(QTest::qWaitFor([&] { return polls() >= start + 3; }, 5000));
-    EXPECT_EQ(raised, 0);
+    EXPECT_EQ(app->windowRaised(), 0);
 
     const std::string link = "http://127.0.0.1:" + std::to_string(server.requestPort()) + "/1";
     ASSERT_TRUE(
@@ -112,8 +89,8 @@ TEST(PushEndToEndTest, NewMessagesOnlyAndNoneOnceARequiredUpdateIsFound) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return lastId() == 3; }, 5000));
     QTest::mouseClick(bar->findChild<QAbstractButton*>(QStringLiteral("pushMessageOpen")),
                       Qt::LeftButton);
-    EXPECT_EQ(launcher.launched, std::vector<QUrl>{QUrl(QString::fromStdString(link))});
-    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(app->launchedUrls(), std::vector<QUrl>{QUrl(QString::fromStdString(link))});
+    EXPECT_EQ(app->windowRaised(), 1);
 
     // A required release found by the customer's check ends the polling.
     ASSERT_TRUE(admin("/admin/release", {{"version", "1.0.31"},
@@ -126,16 +103,18 @@ TEST(PushEndToEndTest, NewMessagesOnlyAndNoneOnceARequiredUpdateIsFound) {
                       Qt::LeftButton);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return shell->screen() == ShellScreen::requiredUpdate; }, 15000));
-    // A poll already under way when the release was found may still end.
-    QTest::qWait(1000);
+    // A poll already under way when the release was found may still end;
+    // after it none runs and no tick is due.
+    auto* poller = shell->findChild<PushPoller*>();
+    ASSERT_NE(poller, nullptr);
+    EXPECT_FALSE(poller->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !poller->isPolling(); }, 15000));
     const int stopped = polls();
     ASSERT_TRUE(admin("/admin/push", {{"title", "После"}, {"body", "обновления"}}));
-    QTest::qWait(1000);
     EXPECT_EQ(polls(), stopped);
     EXPECT_EQ(lastId(), 3);
 
-    shell.reset();
-    services.reset();
+    app.reset();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "method_channel.h"
 #include "network_faults.h"
 #include "push_message_bar.h"
+#include "push_poller.h"
 #include "queued_messenger.h"
 #include "recording_url_opener.h"
 #include "stand_in_windows.h"
@@ -229,6 +231,15 @@ protected:
         return afterId;
     }
 
+    PushPoller* poller() const { return shell_->findChild<PushPoller*>(); }
+
+    // Waits until count more polls have ended, the first of them perhaps
+    // begun before now.
+    bool pollsEnd(int count) const {
+        QSignalSpy ended(poller(), &PushPoller::pollEnded);
+        return waitFor([&] { return ended.count() >= count; });
+    }
+
     // Waits until three more polls have begun: polls never overlap, so one of
     // them ran wholly after now.
     bool twoMorePolls() {
@@ -403,7 +414,8 @@ TEST_F(PushMessagesTest, ATickWhileAPollIsWaitingStartsNoOtherPoll) {
     holdPolls();
     startWorking();
     ASSERT_TRUE(waitFor([&] { return polls() == 1; }));
-    QTest::qWait(static_cast<int>(6 * kPollInterval.count()));
+    QSignalSpy skipped(poller(), &PushPoller::tickSkipped);
+    ASSERT_TRUE(waitFor([&] { return skipped.count() >= 3; }));
     EXPECT_EQ(polls(), 1);
 
     releasePolls();
@@ -439,7 +451,7 @@ TEST_F(PushMessagesTest, NothingIsFetchedWithoutAStartingPoint) {
     writePrefs("{}");
     queueOnServer({{11, "Никому", "", ""}});
     startWorking();
-    QTest::qWait(static_cast<int>(4 * kPollInterval.count()));
+    ASSERT_TRUE(pollsEnd(3));
     EXPECT_EQ(polls(), 0);
     EXPECT_EQ(storedLastId(), std::nullopt);
 }
@@ -493,9 +505,9 @@ TEST_F(PushMessagesTest, PollingEndsWhenStoppedAndWhenTheShellGoes) {
     ASSERT_TRUE(twoMorePolls());
     shell_->stopPushPolling();
     ASSERT_TRUE(waitFor([&] { return tasks_->running() == 0; }));
-    const int stopped = polls();
-    QTest::qWait(static_cast<int>(4 * kPollInterval.count()));
-    EXPECT_EQ(polls(), stopped);
+    // No poll runs and no tick is due: nothing follows.
+    EXPECT_FALSE(poller()->isPolling());
+    EXPECT_FALSE(poller()->isActive());
 
     // Started again by a new shell, then gone with it while a poll waits.
     shell_.reset();
@@ -506,7 +518,8 @@ TEST_F(PushMessagesTest, PollingEndsWhenStoppedAndWhenTheShellGoes) {
     ASSERT_TRUE(waitFor([&] { return polls() == before + 1; }));
     shell_.reset();
     releasePolls();
-    QTest::qWait(static_cast<int>(4 * kPollInterval.count()));
+    // The held poll ends; its poller went with the shell, so none follows.
+    ASSERT_TRUE(waitFor([&] { return tasks_->running() == 0; }));
     EXPECT_EQ(polls(), before + 1);
 }
 
@@ -553,7 +566,8 @@ TEST_F(PushMessagesTest, ANetworkFaultEndsThePollSilentlyAndTheNextOneWorks) {
         const nlohmann::json spoiled{{"messages", {{{"id", id + 1}, {"title", "Испорчено"}}}}};
         if (fault == test::NetworkFault::refused) {
             ASSERT_TRUE(server_.setRefusing(true));
-            QTest::qWait(static_cast<int>(kPollInterval.count()) * 4);
+            // The second ran wholly against the refusing server.
+            ASSERT_TRUE(pollsEnd(2));
             ASSERT_TRUE(server_.setRefusing(false));
         } else {
             spoilNextPoll(fault, spoiled.dump());

@@ -19,7 +19,7 @@ QLabel* label(const SideNav& nav, const char* name) {
 }
 
 NavButton* entry(const SideNav& nav, int index) {
-    return nav.findChild<NavButton*>(QStringLiteral("navEntry%1").arg(index));
+    return nav.findChild<NavButton*>(navEntryName(static_cast<ShellPage>(index)));
 }
 
 TEST(SideNav, ShowsTheCustomerOnlyWhenEveryProfileFieldIsFilled) {
@@ -81,19 +81,21 @@ TEST(SideNav, EveryEntryReportsItsIndexEvenWithAnIncompleteProfile) {
     const QString labels[] = {QStringLiteral("Профиль"), QStringLiteral("Заявка"),
                               QStringLiteral("Удалённая помощь"), QStringLiteral("О нас"),
                               QStringLiteral("История")};
-    for (int index = 0; index < 5; ++index) {
+    for (int index = 0; index < kShellPageCount; ++index) {
         NavButton* button = entry(nav, index);
         ASSERT_NE(button, nullptr) << index;
         EXPECT_EQ(button->text(), labels[index]);
         EXPECT_TRUE(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_EQ(selected.count(), index + 1);
-        EXPECT_EQ(selected.last().at(0).toInt(), index);
+        EXPECT_EQ(selected.last().at(0).value<ShellPage>(), static_cast<ShellPage>(index));
     }
 
-    nav.setSelectedIndex(3);
-    for (int index = 0; index < 5; ++index) {
-        EXPECT_EQ(entry(nav, index)->isSelected(), index == 3) << index;
+    nav.setSelectedPage(ShellPage::about);
+    for (int index = 0; index < kShellPageCount; ++index) {
+        EXPECT_EQ(entry(nav, index)->isSelected(),
+                  static_cast<ShellPage>(index) == ShellPage::about)
+            << index;
     }
 }
 

@@ -114,11 +114,14 @@ protected:
 
     UpdatePhase phase() const { return controller_->progress().phase; }
 
-    // Waits until every scripted answer is used and the calls have settled.
+    // Waits until every scripted answer is used and the call that took the
+    // last one has ended.
     void drain() {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return script_->answers.empty(); }, 5000));
-        QTest::qWait(60);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return script_->answers.empty() && tasks_.running() == 0; }, 5000));
     }
+    // No call runs and none is due, so nothing follows.
+    bool settled() const { return tasks_.running() == 0 && !controller_->isPollDue(); }
 
     TaskScope tasks_;
     std::shared_ptr<Script> script_;
@@ -164,7 +167,7 @@ TEST_F(InAppUpdateControllerTest, FollowsOneAttemptToCompletion) {
     EXPECT_EQ(changes[3][0].value<UpdateProgress>().totalBytes, 10);
 
     // Final: no more polls, and no new attempt.
-    QTest::qWait(100);
+    EXPECT_TRUE(settled());
     runTask(controller_->start(31));
     EXPECT_EQ(script_->calls.size(), 4u);
     EXPECT_EQ(phase(), UpdatePhase::completed);
@@ -198,7 +201,7 @@ TEST_F(InAppUpdateControllerTest, RefusedAnswersMakeTheStateUncertain) {
                   UpdateProgress::of(UpdatePhase::uncertain, QStringLiteral("control_unavailable")))
             << row.name;
         // Uncertain is not active: no poll follows.
-        QTest::qWait(60);
+        EXPECT_TRUE(settled()) << row.name;
         EXPECT_EQ(script_->calls.size(), 1u) << row.name;
     }
 }
@@ -276,7 +279,8 @@ TEST_F(InAppUpdateControllerTest, AnAnswerAfterTheObservationEndedIsDropped) {
     runTask(controller_->start(31));
     EXPECT_EQ(controller_->progress(),
               UpdateProgress::of(UpdatePhase::uncertain, QStringLiteral("observation_timeout")));
-    QTest::qWait(100);
+    // The late call has ended with the start.
+    EXPECT_TRUE(settled());
     EXPECT_EQ(changes.size(), 2) << "starting, then the observation's end; nothing later";
     EXPECT_EQ(script_->calls.size(), 1u);
 }
@@ -289,7 +293,10 @@ TEST_F(InAppUpdateControllerTest, NothingChangesAfterDispose) {
     EXPECT_EQ(phase(), UpdatePhase::starting);
     controller_->dispose();
     EXPECT_TRUE(script_->disposed);
-    QTest::qWait(250);
+    // The call that was under way ends; its answer changes nothing.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return tasks_.running() == 0; }, 5000));
+    EXPECT_TRUE(script_->answers.empty());
+    EXPECT_FALSE(controller_->isPollDue());
     EXPECT_EQ(phase(), UpdatePhase::starting);
     EXPECT_EQ(changes.size(), 1);
     runTask(controller_->checkStatus());
@@ -302,7 +309,8 @@ TEST_F(InAppUpdateControllerTest, NothingChangesAfterDispose) {
     script_->answers = {reply("queued")};
     tasks_.start(controller_->start(31));
     controller_.reset();
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return tasks_.running() == 0; }, 5000));
+    EXPECT_TRUE(script_->answers.empty());
 }
 
 TEST(UpdateControllerForms, RequestedUtcAndIds) {

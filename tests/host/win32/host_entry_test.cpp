@@ -166,7 +166,12 @@ TEST(HostEntry, TheEndOfTheSessionQuitsAsTheTrayMenuDoesBeforeTheWindowAnswers) 
 
     EXPECT_EQ(send(WM_QUERYENDSESSION, 0), TRUE);  // the session may end
     EXPECT_EQ(send(WM_ENDSESSION, FALSE), 0u);     // it goes on after all
-    Sleep(200);
+    // A tray command posted after it still reaches the application, so
+    // nothing queued meanwhile ended the host.
+    const std::size_t calls = host.receivedCalls().size();
+    PostMessageW(window, WM_COMMAND, 40102, 0);  // "Заявка"
+    ASSERT_TRUE(waitUntil([&] { return host.receivedCalls().size() > calls; }));
+    EXPECT_EQ(host.receivedCalls().back().method, "trayCommand");
     EXPECT_TRUE(host.running());
     EXPECT_EQ(host.logTexts().back(), "window created");
 
@@ -257,11 +262,12 @@ TEST(HostEntry, FirstInstanceBrandsTheDesktopShortcutOnce) {
 
     // A run that finds it branded does not write it again (the pass ends
     // before the process does).
-    const FILETIME written = lastWrite(shortcut);
-    Sleep(20);
+    const std::string bytes = readFile(shortcut);
+    const FILETIME written = backdate(shortcut);
     runUntilShown([&](HostProcess& host) {
         EXPECT_TRUE(waitUntil([&] { return isVisible(host.mainWindow()); }));
     });
+    EXPECT_EQ(readFile(shortcut), bytes);
     const FILETIME now = lastWrite(shortcut);
     EXPECT_EQ(CompareFileTime(&now, &written), 0);
 

@@ -102,8 +102,13 @@ TEST_F(MainWindow, TrayMenuCommandsShowTheWindowThenTellTheApplication) {
             EXPECT_EQ(call->argument, EncodableValue(c.command));  // a plain string
         }
     }
-    Sleep(200);
-    EXPECT_EQ(host().receivedCalls().size(), seen);
+    // A command posted after them that does send comes next, so none of
+    // them sent more than its own.
+    PostMessageW(window(), WM_COMMAND, 40102, 0);
+    const auto marker = nextCall(seen);
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->argument, EncodableValue("request"));
+    EXPECT_EQ(host().receivedCalls().size(), seen + 1);
 
     PostMessageW(window(), WM_COMMAND, 40104, 0);  // "Закрыть"
     EXPECT_EQ(host().waitForExit(), 0u);

@@ -100,16 +100,18 @@ TEST_F(ShortcutMaintenance, BrandsShortcutsToTheHostOnceAndLeavesOthersAlone) {
     const std::string otherBytes = readFile(otherShortcut);
 
     maintain();
+    std::vector<std::string> bytes;
     std::vector<FILETIME> written;
     for (const auto& shortcut : shortcuts) {
         EXPECT_TRUE(hasBrandIcon(shortcut)) << Utf16ToUtf8(shortcut);
-        written.push_back(lastWrite(shortcut));
+        bytes.push_back(readFile(shortcut));
+        written.push_back(backdate(shortcut));
     }
     EXPECT_EQ(readFile(otherShortcut), otherBytes);
 
-    Sleep(20);
     maintain();  // a second start finds them branded and writes nothing
     for (std::size_t i = 0; i < std::size(shortcuts); ++i) {
+        EXPECT_EQ(readFile(shortcuts[i]), bytes[i]) << Utf16ToUtf8(shortcuts[i]);
         EXPECT_TRUE(sameTime(lastWrite(shortcuts[i]), written[i])) << Utf16ToUtf8(shortcuts[i]);
     }
 }

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 namespace orvek::test {
 namespace {
@@ -152,7 +151,12 @@ TEST_F(AutomaticConfirmationTest, AnIdARegistrationCarriedIsConfirmedAfterTheDel
 
     EXPECT_FALSE(isRegistered("123456789"));
     EXPECT_FALSE(isRegistered("987654321"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // The clock moves forward only.
+    const auto moved =
+        admin()->Post("/admin/clock", R"({"advance_seconds": -1})", "application/json");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->status, 422);
+    EXPECT_EQ(adminPost("/admin/clock", {{"advance_seconds", 1}})["advanced_seconds"], 1);
     EXPECT_TRUE(isRegistered("123456789"));
     // Never carried by a registration of this device.
     EXPECT_FALSE(isRegistered("987654321"));
@@ -160,7 +164,7 @@ TEST_F(AutomaticConfirmationTest, AnIdARegistrationCarriedIsConfirmedAfterTheDel
 
     // What the admin unmarks stays unmarked.
     adminPost("/admin/rustdesk", {{"rustdesk_id", "123456789"}, {"registered", false}});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(adminPost("/admin/clock", {{"advance_seconds", 5}})["advanced_seconds"], 6);
     EXPECT_FALSE(isRegistered("123456789"));
 }
 

@@ -16,6 +16,7 @@
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "test_files.h"
+#include "wall_clock_bound.h"
 
 namespace orvek {
 namespace {
@@ -149,7 +150,7 @@ TEST_F(HttpClientTest, DeadlineCoversTheWholeCallAndIsToldApart) {
         elapsed.start();
         EXPECT_THROW(runTask(client_.get(url(path), {}, in(500ms))), HttpTimeout);
         EXPECT_GE(elapsed.elapsed(), 500);
-        EXPECT_LT(elapsed.elapsed(), 2'500);
+        EXPECT_LT(elapsed.elapsed(), test::wallClockBound(2'500));
     }
 }
 
@@ -222,7 +223,7 @@ TEST_F(HttpClientTest, RunningCallsAreCancelledWhenTheClientClosesOrGoes) {
             QElapsedTimer elapsed;
             elapsed.start();
             EXPECT_THROW(runTask(std::move(call)), Cancelled);
-            EXPECT_LT(elapsed.elapsed(), 1'000);
+            EXPECT_LT(elapsed.elapsed(), test::wallClockBound(1'000));
             if (closes) {
                 EXPECT_THROW(runTask(client->get(url("/hold"), {}, in(5s))), Cancelled);
             }
@@ -549,7 +550,7 @@ TEST(HttpClientStreamTest, AnUploadEndsWhenItsFileChangesOrTheCallerStopsIt) {
             ADD_FAILURE() << "taken for a time-out";
         } catch (const HttpFailure&) {
         }
-        EXPECT_LT(elapsed.elapsed(), 5000);
+        EXPECT_LT(elapsed.elapsed(), test::wallClockBound(5000));
         EXPECT_TRUE(server.requests().empty());
     }
 }
@@ -578,7 +579,7 @@ TEST_F(HttpClientTest, ADeadlineUntilTheHeadersLetsTheBodyTakeItsTime) {
                                                DeadlineScope::untilHeaders)),
                  HttpTimeout);
     EXPECT_GE(elapsed.elapsed(), 500);
-    EXPECT_LT(elapsed.elapsed(), 2'500);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(2'500));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include "run_task.h"
+#include "wall_clock_bound.h"
 
 namespace orvek {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(QtProcessLauncherTest, WaitsEndAtTheirDeadlineAndKillEnds) {
     EXPECT_GE(elapsed.elapsed(), 200);
     child->kill();
     EXPECT_EQ(runTask(child->waitForExit(in(5s))), std::nullopt) << "a killed process has no code";
-    EXPECT_LT(elapsed.elapsed(), 3000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(3000));
 }
 
 TEST_F(QtProcessLauncherTest, HandlerRefusingOutputKillsAtOnce) {
@@ -75,7 +76,7 @@ TEST_F(QtProcessLauncherTest, HandlerRefusingOutputKillsAtOnce) {
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(runTask(child->waitForExit(in(10s))), std::nullopt);
-    EXPECT_LT(elapsed.elapsed(), 3000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(3000));
 }
 
 // A waiting coroutine learns of the close from the child's end; a child
@@ -92,7 +93,7 @@ TEST_F(QtProcessLauncherTest, ClosingKillsWhatRunsAndStartsNothingMore) {
     elapsed.start();
     launcher_.close();
     EXPECT_EQ(runTask(std::move(exit)), std::nullopt);
-    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_LT(elapsed.elapsed(), test::wallClockBound(2000));
     EXPECT_EQ(startShell("exit 0"), nullptr);
 }
 

@@ -43,4 +43,18 @@ FILETIME lastWrite(const std::filesystem::path& path) {
     return data.ftLastWriteTime;
 }
 
+FILETIME backdate(const std::filesystem::path& path) {
+    // 2001-01-01 00:00 UTC.
+    constexpr ULONGLONG kLongAgo = 126227808000000000ULL;
+    const FILETIME time{static_cast<DWORD>(kLongAgo), static_cast<DWORD>(kLongAgo >> 32)};
+    const HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        SetFileTime(file, nullptr, nullptr, &time);
+        CloseHandle(file);
+    }
+    return time;
+}
+
 }  // namespace orvek::host::testing

@@ -29,5 +29,8 @@ void writeFile(const std::filesystem::path& path, const std::string& content = {
 std::string readFile(const std::filesystem::path& path);
 // The last write time of a file; zero when it cannot be read.
 FILETIME lastWrite(const std::filesystem::path& path);
+// Sets the last write time of a file to a moment long past and returns it:
+// any later write then shows at once, whatever the clock's resolution.
+FILETIME backdate(const std::filesystem::path& path);
 
 }  // namespace orvek::host::testing

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "app_services.h"
+#include "client_shell.h"
+#include "file_preference_store.h"
+#include "forwarding_preference_store.h"
+#include "method_channel.h"
+#include "nav_button.h"
+#include "queued_messenger.h"
+#include "recording_url_opener.h"
+#include "side_nav.h"
+#include "task_scope.h"
+
+namespace orvek::test {
+
+// The application as its library's entry point makes it: the services of
+// AppServices, the shell on them, and the host's end of the window channel,
+// which answers "showMainWindow" and counts those calls. End-to-end tests
+// drive it as the customer does, on the product's own wiring.
+class AppUnderTest {
+public:
+    // preferencesFile: where the customer's preferences are kept.
+    AppUnderTest(const Settings& settings, const QString& preferencesFile,
+                 ClientShellTimings timings = {})
+        : store_(preferencesFile) {
+        auto [hostEnd, appEnd] =
+            engine::QueuedMessenger::createPair([](engine::QueuedMessenger::Task task) {
+                QTimer::singleShot(0, qApp, std::move(task));
+            });
+        hostEnd_ = std::move(hostEnd);
+        appEnd_ = std::move(appEnd);
+        host_ = std::make_unique<engine::MethodChannel>(*hostEnd_, "orvek_window");
+        host_->setMethodCallHandler(
+            [this](const engine::MethodCall& call, engine::MethodResultCallback result) {
+                raised_ += call.method == "showMainWindow";
+                result(engine::MethodReply::success());
+            });
+        services_ = std::make_unique<AppServices>(
+            settings, std::make_unique<ForwardingPreferenceStore>(store_), *appEnd_, &urls_);
+        ClientShell::Services wiring = services_->shellServices(
+            [](std::function<void()> callback) { QTimer::singleShot(0, std::move(callback)); });
+        tasks_ = &wiring.tasks;
+        shell_ = std::make_unique<ClientShell>(std::move(wiring), timings);
+        shell_->resize(1100, 700);
+        shell_->show();
+    }
+    // The shell goes first, then the services, as in the product.
+    ~AppUnderTest() {
+        shell_.reset();
+        services_.reset();
+    }
+    AppUnderTest(const AppUnderTest&) = delete;
+    AppUnderTest& operator=(const AppUnderTest&) = delete;
+
+    ClientShell& shell() { return *shell_; }
+    // The work of the services and pages.
+    TaskScope& tasks() { return *tasks_; }
+    // Links handed to the host to open, in order.
+    const std::vector<QUrl>& launchedUrls() const { return urls_.launched; }
+    // How often the application asked the host to raise its window.
+    int windowRaised() const { return raised_; }
+
+    bool waitForWork(int milliseconds = 15000) {
+        return QTest::qWaitFor([this] { return shell_->screen() == ShellScreen::work; },
+                               milliseconds);
+    }
+
+    // Opens page through its entry in the navigation, as the customer does;
+    // the page once shown, else null.
+    template <class Page>
+    Page* open(ShellPage page) {
+        auto* entry = shell_->findChild<NavButton*>(navEntryName(page));
+        if (entry == nullptr) {
+            return nullptr;
+        }
+        QTest::mouseClick(entry, Qt::LeftButton);
+        Page* shown = nullptr;
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                shown = shell_->findChild<Page*>();
+                return shown != nullptr && shown->isVisible();
+            },
+            5000));
+        return shown != nullptr && shown->isVisible() ? shown : nullptr;
+    }
+
+private:
+    FilePreferenceStore store_;
+    std::unique_ptr<engine::QueuedMessenger> hostEnd_;
+    std::unique_ptr<engine::QueuedMessenger> appEnd_;
+    std::unique_ptr<engine::MethodChannel> host_;
+    RecordingUrlLauncher urls_;
+    int raised_ = 0;
+    std::unique_ptr<AppServices> services_;
+    TaskScope* tasks_ = nullptr;
+    std::unique_ptr<ClientShell> shell_;
+};
+
+}  // namespace orvek::test
