@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -17,6 +18,14 @@
 #include "task_scope.h"
 
 namespace orvek::test {
+
+// The preferences of a customer who has filled in the profile.
+inline bool writeCustomerPreferences(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(R"({"phone":"+77011234567","first_name":"Алия","last_name":"Ахметова",)"
+                      R"("company":"ТОО Ромашка"})") > 0;
+}
 
 // The application as its library's entry point makes it: the services of
 // AppServices, the shell on them, and the host's end of the window channel,

@@ -37,12 +37,7 @@ TEST(HistoryEndToEndTest, ThePageShowsTheDevelopmentServersRequests) {
         return result && result->status == 200;
     };
     const QString prefs = dir.filePath(QStringLiteral("preferences.json"));
-    {
-        QFile file(prefs);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"phone":"+77011234567","first_name":"Алия","last_name":"Ахметова",)"
-                   R"("company":"ТОО Ромашка"})");
-    }
+    ASSERT_TRUE(test::writeCustomerPreferences(prefs));
     Settings settings = buildSettings();
     settings.requestOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.requestPort());
     settings.websiteOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.websitePort());

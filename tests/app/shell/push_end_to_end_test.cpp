@@ -52,12 +52,7 @@ TEST(PushEndToEndTest, NewMessagesOnlyAndNoneOnceARequiredUpdateIsFound) {
 
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("prefs")));
     const QString prefs = dir.filePath(QStringLiteral("prefs/preferences.json"));
-    {
-        QFile file(prefs);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"phone":"+77011234567","first_name":"Алия","last_name":"Ахметова",)"
-                   R"("company":"ТОО Ромашка"})");
-    }
+    ASSERT_TRUE(test::writeCustomerPreferences(prefs));
     const auto lastId = [&prefs] {
         return FilePreferenceStore(prefs).getInt(QStringLiteral("last_push_message_id_windows"));
     };
