@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "computer_info.h"
-#include "computer_info_collector.h"
+#include "computer_info/computer_info.h"
+#include "computer_info/computer_info_collector.h"
 #include "fuzz_check.h"
 
 namespace {

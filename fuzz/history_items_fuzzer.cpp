@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "history_items.h"
-#include "json_decode.h"
+#include "platform/json_decode.h"
+#include "requests/history_items.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

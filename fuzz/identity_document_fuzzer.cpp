@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "identity_document.h"
+#include "identity/identity_document.h"
 
 namespace {
 

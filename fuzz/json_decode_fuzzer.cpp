@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "json_decode.h"
+#include "platform/json_decode.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "fuzz_check.h"
-#include "json_decode.h"
-#include "nominatim_reply.h"
+#include "platform/json_decode.h"
+#include "requests/nominatim_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

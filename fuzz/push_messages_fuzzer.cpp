@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app_push_message.h"
 #include "fuzz_check.h"
-#include "json_decode.h"
+#include "platform/json_decode.h"
+#include "push/app_push_message.h"
 
 namespace {
 

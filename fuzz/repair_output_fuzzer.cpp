@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "rustdesk_repair.h"
-#include "text_tail_collector.h"
+#include "platform/text_tail_collector.h"
+#include "remote/rustdesk_repair.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "json_decode.h"
-#include "rustdesk_readiness.h"
+#include "platform/json_decode.h"
+#include "remote/rustdesk_readiness.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "json_decode.h"
-#include "update_control_answer.h"
+#include "platform/json_decode.h"
+#include "update/update_control_answer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app_version.h"
 #include "fuzz_check.h"
-#include "json_decode.h"
-#include "update_manifest.h"
+#include "platform/app_version.h"
+#include "platform/json_decode.h"
+#include "update/update_manifest.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "fuzz_check.h"
 #include "standard_method_codec.h"
-#include "update_notification_dispatch.h"
+#include "update/update_notification_dispatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const orvek::engine::ByteBuffer bytes(data, data + size);

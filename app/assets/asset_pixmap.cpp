@@ -1,4 +1,4 @@
-#include "asset_pixmap.h"
+#include "assets/asset_pixmap.h"
 
 #include <QPixmapCache>
 

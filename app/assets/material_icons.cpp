@@ -1,4 +1,4 @@
-#include "material_icons.h"
+#include "assets/material_icons.h"
 
 #include <QFontDatabase>
 #include <QLoggingCategory>

@@ -2,7 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "http_client.h"
+#include "platform/http_client.h"
 
 namespace orvek {
 

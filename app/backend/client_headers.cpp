@@ -1,4 +1,4 @@
-#include "client_headers.h"
+#include "backend/client_headers.h"
 
 namespace orvek {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "http_client.h"
+#include "platform/http_client.h"
 
 namespace orvek {
 

@@ -1,9 +1,9 @@
-#include "service_backend.h"
+#include "backend/service_backend.h"
 
 #include <stdexcept>
 
-#include "http_failure.h"
-#include "json_decode.h"
+#include "platform/http_failure.h"
+#include "platform/json_decode.h"
 
 namespace orvek {
 

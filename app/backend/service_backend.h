@@ -6,11 +6,11 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "client_credentials.h"
-#include "http_client.h"
-#include "json_decode.h"
-#include "service_endpoints.h"
-#include "settings.h"
+#include "backend/client_credentials.h"
+#include "backend/service_endpoints.h"
+#include "platform/http_client.h"
+#include "platform/json_decode.h"
+#include "platform/settings.h"
 
 namespace orvek {
 

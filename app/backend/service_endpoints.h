@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <chrono>
 
-#include "http_client.h"
+#include "platform/http_client.h"
 
 namespace orvek {
 

@@ -1,12 +1,12 @@
-#include "desktop_info.h"
+#include "branding/desktop_info.h"
 
 #include <memory>
 
-#include "child_exit.h"
-#include "powershell_arguments.h"
-#include "small_file.h"
-#include "task_scope.h"
-#include "windows_path.h"
+#include "platform/child_exit.h"
+#include "platform/powershell_arguments.h"
+#include "platform/small_file.h"
+#include "platform/task_scope.h"
+#include "platform/windows_path.h"
 
 namespace orvek {
 

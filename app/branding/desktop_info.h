@@ -7,8 +7,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "environment.h"
-#include "process_launcher.h"
+#include "platform/environment.h"
+#include "platform/process_launcher.h"
 
 namespace orvek {
 

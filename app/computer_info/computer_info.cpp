@@ -1,9 +1,9 @@
-#include "computer_info.h"
+#include "computer_info/computer_info.h"
 
 #include <QLocale>
 #include <cmath>
 
-#include "json_decode.h"
+#include "platform/json_decode.h"
 
 namespace orvek {
 

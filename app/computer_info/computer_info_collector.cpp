@@ -1,13 +1,13 @@
-#include "computer_info_collector.h"
+#include "computer_info/computer_info_collector.h"
 
 #include <memory>
 
-#include "child_run.h"
-#include "computer_info_script.h"
-#include "json_decode.h"
-#include "powershell_arguments.h"
-#include "utf8_output_collector.h"
-#include "windows_path.h"
+#include "computer_info/computer_info_script.h"
+#include "platform/child_run.h"
+#include "platform/json_decode.h"
+#include "platform/powershell_arguments.h"
+#include "platform/utf8_output_collector.h"
+#include "platform/windows_path.h"
 
 namespace orvek {
 

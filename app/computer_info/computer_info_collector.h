@@ -8,10 +8,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "computer_info.h"
-#include "environment.h"
-#include "process_launcher.h"
-#include "run_stop.h"
+#include "computer_info/computer_info.h"
+#include "platform/environment.h"
+#include "platform/process_launcher.h"
+#include "platform/run_stop.h"
 
 namespace orvek {
 

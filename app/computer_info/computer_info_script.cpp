@@ -1,4 +1,4 @@
-#include "computer_info_script.h"
+#include "computer_info/computer_info_script.h"
 
 namespace orvek {
 

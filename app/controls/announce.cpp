@@ -1,4 +1,4 @@
-#include "announce.h"
+#include "controls/announce.h"
 
 #include <QAccessible>
 #include <QWidget>

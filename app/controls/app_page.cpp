@@ -1,11 +1,11 @@
-#include "app_page.h"
+#include "controls/app_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "orvek_theme.h"
-#include "page_banner.h"
+#include "controls/orvek_theme.h"
+#include "controls/page_banner.h"
 
 namespace orvek {
 

@@ -1,10 +1,10 @@
-#include "centred_box.h"
+#include "controls/centred_box.h"
 
 #include <QGridLayout>
 #include <QScrollArea>
 
-#include "orvek_panel.h"
-#include "orvek_theme.h"
+#include "controls/orvek_panel.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "flow_layout.h"
+#include "controls/flow_layout.h"
 
 #include <QWidget>
 #include <algorithm>

@@ -1,12 +1,12 @@
-#include "notice_box.h"
+#include "controls/notice_box.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "material_icons.h"
-#include "orvek_theme.h"
+#include "assets/material_icons.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 

@@ -1,10 +1,10 @@
-#include "orvek_button.h"
+#include "controls/orvek_button.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "material_icons.h"
-#include "orvek_theme.h"
+#include "assets/material_icons.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "orvek_input.h"
+#include "controls/orvek_input.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -7,8 +7,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "material_icons.h"
-#include "orvek_theme.h"
+#include "assets/material_icons.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "orvek_outline_button.h"
+#include "controls/orvek_outline_button.h"
 
 namespace orvek {
 

@@ -1,9 +1,9 @@
-#include "orvek_panel.h"
+#include "controls/orvek_panel.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "orvek_theme.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 namespace {

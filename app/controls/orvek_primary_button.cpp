@@ -1,6 +1,6 @@
-#include "orvek_primary_button.h"
+#include "controls/orvek_primary_button.h"
 
-#include "progress_spinner.h"
+#include "controls/progress_spinner.h"
 
 namespace orvek {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvek_button.h"
+#include "controls/orvek_button.h"
 
 namespace orvek {
 

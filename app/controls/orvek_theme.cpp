@@ -1,4 +1,4 @@
-#include "orvek_theme.h"
+#include "controls/orvek_theme.h"
 
 #include <QLabel>
 #include <QWidget>

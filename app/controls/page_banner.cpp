@@ -1,12 +1,12 @@
-#include "page_banner.h"
+#include "controls/page_banner.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "asset_pixmap.h"
-#include "orvek_theme.h"
+#include "assets/asset_pixmap.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 namespace {

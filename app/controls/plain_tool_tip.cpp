@@ -1,4 +1,4 @@
-#include "plain_tool_tip.h"
+#include "controls/plain_tool_tip.h"
 
 #include <QTextDocument>
 #include <QWidget>

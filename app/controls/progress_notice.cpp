@@ -1,10 +1,10 @@
-#include "progress_notice.h"
+#include "controls/progress_notice.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "orvek_theme.h"
-#include "progress_spinner.h"
+#include "controls/orvek_theme.h"
+#include "controls/progress_spinner.h"
 
 namespace orvek {
 

@@ -1,4 +1,4 @@
-#include "progress_spinner.h"
+#include "controls/progress_spinner.h"
 
 #include <QPainter>
 

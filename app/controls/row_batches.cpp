@@ -1,4 +1,4 @@
-#include "row_batches.h"
+#include "controls/row_batches.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

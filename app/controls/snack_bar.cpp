@@ -1,12 +1,12 @@
-#include "snack_bar.h"
+#include "controls/snack_bar.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
 
-#include "announce.h"
-#include "orvek_theme.h"
+#include "controls/announce.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 

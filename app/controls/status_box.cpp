@@ -1,11 +1,11 @@
-#include "status_box.h"
+#include "controls/status_box.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "announce.h"
-#include "orvek_theme.h"
+#include "controls/announce.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 

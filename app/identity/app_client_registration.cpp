@@ -1,11 +1,11 @@
-#include "app_client_registration.h"
+#include "identity/app_client_registration.h"
 
 #include <QLoggingCategory>
 
-#include "app_version.h"
-#include "json_decode.h"
-#include "windows_registration.h"
-#include "windows_user_name.h"
+#include "identity/windows_registration.h"
+#include "identity/windows_user_name.h"
+#include "platform/app_version.h"
+#include "platform/json_decode.h"
 
 Q_LOGGING_CATEGORY(lcRegistration, "orvek.registration")
 

@@ -5,12 +5,12 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "client_profile.h"
-#include "customer_failure.h"
-#include "environment.h"
-#include "local_identity.h"
-#include "preference_store.h"
-#include "service_backend.h"
+#include "backend/service_backend.h"
+#include "identity/local_identity.h"
+#include "platform/customer_failure.h"
+#include "platform/environment.h"
+#include "platform/preference_store.h"
+#include "profile/client_profile.h"
 
 namespace orvek {
 

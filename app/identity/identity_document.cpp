@@ -1,8 +1,8 @@
-#include "identity_document.h"
+#include "identity/identity_document.h"
 
 #include <nlohmann/json.hpp>
 
-#include "json_decode.h"
+#include "platform/json_decode.h"
 
 namespace orvek {
 

@@ -1,4 +1,4 @@
-#include "identity_scripts.h"
+#include "identity/identity_scripts.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "powershell_runner.h"
+#include "platform/powershell_runner.h"
 
 namespace orvek {
 

@@ -1,8 +1,8 @@
-#include "identity_values.h"
+#include "identity/identity_values.h"
 
 #include <chrono>
 
-#include "secure_random.h"
+#include "platform/secure_random.h"
 
 namespace orvek {
 

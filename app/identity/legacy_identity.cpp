@@ -1,10 +1,10 @@
-#include "legacy_identity.h"
+#include "identity/legacy_identity.h"
 
 #include <array>
 
-#include "identity_values.h"
-#include "legacy_string_hash.h"
-#include "local_identity_failure.h"
+#include "identity/identity_values.h"
+#include "identity/legacy_string_hash.h"
+#include "identity/local_identity_failure.h"
 
 namespace orvek {
 

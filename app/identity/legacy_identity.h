@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "preference_store.h"
+#include "platform/preference_store.h"
 
 namespace orvek {
 

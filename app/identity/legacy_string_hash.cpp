@@ -1,4 +1,4 @@
-#include "legacy_string_hash.h"
+#include "identity/legacy_string_hash.h"
 
 namespace orvek {
 

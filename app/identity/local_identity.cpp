@@ -1,10 +1,10 @@
-#include "local_identity.h"
+#include "identity/local_identity.h"
 
 #include <qcoro/qcorofuture.h>
 
-#include "client_headers.h"
-#include "identity_scripts.h"
-#include "local_identity_loader.h"
+#include "backend/client_headers.h"
+#include "identity/identity_scripts.h"
+#include "identity/local_identity_loader.h"
 
 namespace orvek {
 

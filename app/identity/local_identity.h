@@ -7,15 +7,15 @@
 #include <memory>
 #include <optional>
 
-#include "client_credentials.h"
-#include "environment.h"
-#include "http_client.h"
-#include "local_client_identity.h"
-#include "powershell_runner.h"
-#include "preference_store.h"
-#include "process_launcher.h"
-#include "task_scope.h"
-#include "windows_session.h"
+#include "backend/client_credentials.h"
+#include "identity/local_client_identity.h"
+#include "identity/windows_session.h"
+#include "platform/environment.h"
+#include "platform/http_client.h"
+#include "platform/powershell_runner.h"
+#include "platform/preference_store.h"
+#include "platform/process_launcher.h"
+#include "platform/task_scope.h"
 
 namespace orvek {
 

@@ -1,4 +1,4 @@
-#include "local_identity_failure.h"
+#include "identity/local_identity_failure.h"
 
 namespace orvek {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "customer_failure.h"
+#include "platform/customer_failure.h"
 
 namespace orvek {
 

@@ -1,4 +1,4 @@
-#include "local_identity_loader.h"
+#include "identity/local_identity_loader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,13 +7,13 @@
 #include <QLoggingCategory>
 #include <stdexcept>
 
-#include "exclusive_file_lock.h"
-#include "identity_document.h"
-#include "identity_values.h"
-#include "legacy_identity.h"
-#include "local_identity_failure.h"
-#include "small_file.h"
-#include "windows_path.h"
+#include "identity/identity_document.h"
+#include "identity/identity_values.h"
+#include "identity/legacy_identity.h"
+#include "identity/local_identity_failure.h"
+#include "platform/exclusive_file_lock.h"
+#include "platform/small_file.h"
+#include "platform/windows_path.h"
 
 Q_LOGGING_CATEGORY(lcIdentity, "orvek.identity")
 

@@ -4,10 +4,10 @@
 #include <QString>
 #include <optional>
 
-#include "environment.h"
-#include "identity_scripts.h"
-#include "local_client_identity.h"
-#include "preference_store.h"
+#include "identity/identity_scripts.h"
+#include "identity/local_client_identity.h"
+#include "platform/environment.h"
+#include "platform/preference_store.h"
 
 namespace orvek {
 

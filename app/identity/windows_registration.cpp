@@ -1,6 +1,6 @@
-#include "windows_registration.h"
+#include "identity/windows_registration.h"
 
-#include "json_decode.h"
+#include "platform/json_decode.h"
 
 namespace orvek {
 

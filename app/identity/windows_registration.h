@@ -4,9 +4,9 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "customer_failure.h"
-#include "http_client.h"
-#include "service_backend.h"
+#include "backend/service_backend.h"
+#include "platform/customer_failure.h"
+#include "platform/http_client.h"
 
 namespace orvek {
 

@@ -1,10 +1,10 @@
-#include "windows_session.h"
+#include "identity/windows_session.h"
 
 #include <QByteArray>
 #include <memory>
 
-#include "child_exit.h"
-#include "powershell_arguments.h"
+#include "platform/child_exit.h"
+#include "platform/powershell_arguments.h"
 
 namespace orvek {
 

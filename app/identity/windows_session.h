@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-#include "process_launcher.h"
+#include "platform/process_launcher.h"
 
 namespace orvek {
 

@@ -1,4 +1,4 @@
-#include "windows_user_name.h"
+#include "identity/windows_user_name.h"
 
 namespace orvek {
 

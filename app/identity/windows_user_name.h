@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "environment.h"
+#include "platform/environment.h"
 
 namespace orvek {
 

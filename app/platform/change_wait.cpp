@@ -1,4 +1,4 @@
-#include "change_wait.h"
+#include "platform/change_wait.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QFuture>

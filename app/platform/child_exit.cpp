@@ -1,4 +1,4 @@
-#include "child_exit.h"
+#include "platform/child_exit.h"
 
 namespace orvek {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-#include "child_process.h"
+#include "platform/child_process.h"
 
 namespace orvek {
 

@@ -1,6 +1,6 @@
-#include "child_run.h"
+#include "platform/child_run.h"
 
-#include "child_exit.h"
+#include "platform/child_exit.h"
 
 namespace orvek {
 

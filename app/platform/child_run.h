@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "output_collector.h"
-#include "process_launcher.h"
-#include "run_stop.h"
+#include "platform/output_collector.h"
+#include "platform/process_launcher.h"
+#include "platform/run_stop.h"
 
 namespace orvek {
 

@@ -1,6 +1,6 @@
-#include "exclusive_file_lock.h"
+#include "platform/exclusive_file_lock.h"
 
-#include "windows_path.h"
+#include "platform/windows_path.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "json_decode.h"
+#include "platform/json_decode.h"
 
 namespace orvek {
 

@@ -1,6 +1,6 @@
-#include "position_waits.h"
+#include "platform/position_waits.h"
 
-#include "cancelled.h"
+#include "platform/cancelled.h"
 
 namespace orvek {
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "change_wait.h"
+#include "platform/change_wait.h"
 
 namespace orvek {
 

@@ -1,9 +1,9 @@
-#include "powershell_runner.h"
+#include "platform/powershell_runner.h"
 
 #include <memory>
 
-#include "powershell_arguments.h"
-#include "utf8_output_collector.h"
+#include "platform/powershell_arguments.h"
+#include "platform/utf8_output_collector.h"
 
 namespace orvek {
 

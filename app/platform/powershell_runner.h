@@ -5,8 +5,8 @@
 #include <chrono>
 #include <optional>
 
-#include "environment.h"
-#include "process_launcher.h"
+#include "platform/environment.h"
+#include "platform/process_launcher.h"
 
 namespace orvek {
 

@@ -1,6 +1,6 @@
-#include "preference_file_format.h"
+#include "platform/preference_file_format.h"
 
-#include "json_decode.h"
+#include "platform/json_decode.h"
 
 namespace orvek {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "child_process.h"
+#include "platform/child_process.h"
 
 namespace orvek {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "child_process.h"
+#include "platform/child_process.h"
 
 namespace orvek {
 

@@ -1,9 +1,9 @@
-#include "small_file.h"
+#include "platform/small_file.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "windows_path.h"
+#include "platform/windows_path.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>

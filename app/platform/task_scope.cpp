@@ -1,4 +1,4 @@
-#include "task_scope.h"
+#include "platform/task_scope.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

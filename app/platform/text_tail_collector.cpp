@@ -1,4 +1,4 @@
-#include "text_tail_collector.h"
+#include "platform/text_tail_collector.h"
 
 namespace orvek {
 

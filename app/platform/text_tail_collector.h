@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringDecoder>
 
-#include "output_collector.h"
+#include "platform/output_collector.h"
 
 namespace orvek {
 

@@ -1,4 +1,4 @@
-#include "utf8_output_collector.h"
+#include "platform/utf8_output_collector.h"
 
 namespace orvek {
 

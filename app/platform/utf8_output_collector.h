@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "output_collector.h"
+#include "platform/output_collector.h"
 
 namespace orvek {
 

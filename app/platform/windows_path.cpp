@@ -1,6 +1,6 @@
-#include "windows_path.h"
+#include "platform/windows_path.h"
 
-#include "environment.h"
+#include "platform/environment.h"
 
 namespace orvek {
 

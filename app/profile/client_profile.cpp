@@ -1,4 +1,4 @@
-#include "client_profile.h"
+#include "profile/client_profile.h"
 
 namespace orvek {
 

@@ -1,4 +1,4 @@
-#include "profile_storage.h"
+#include "profile/profile_storage.h"
 
 #include <array>
 #include <utility>

@@ -2,9 +2,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "client_profile.h"
-#include "customer_failure.h"
-#include "preference_store.h"
+#include "platform/customer_failure.h"
+#include "platform/preference_store.h"
+#include "profile/client_profile.h"
 
 namespace orvek {
 

@@ -1,6 +1,6 @@
-#include "app_push_message.h"
+#include "push/app_push_message.h"
 
-#include "json_decode.h"
+#include "platform/json_decode.h"
 
 namespace orvek {
 

@@ -1,14 +1,14 @@
-#include "push_poller.h"
+#include "push/push_poller.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
 #include <stdexcept>
 
-#include "app_client_registration.h"
-#include "local_identity.h"
-#include "preference_store.h"
-#include "service_backend.h"
-#include "task_scope.h"
+#include "backend/service_backend.h"
+#include "identity/app_client_registration.h"
+#include "identity/local_identity.h"
+#include "platform/preference_store.h"
+#include "platform/task_scope.h"
 
 Q_LOGGING_CATEGORY(lcPush, "orvek.push")
 

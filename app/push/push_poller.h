@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "app_push_message.h"
-#include "client_profile.h"
+#include "profile/client_profile.h"
+#include "push/app_push_message.h"
 
 namespace orvek {
 

@@ -1,13 +1,13 @@
-#include "remote_support.h"
+#include "remote/remote_support.h"
 
 #include <functional>
 #include <stdexcept>
 
-#include "cancelled.h"
-#include "change_wait.h"
-#include "json_decode.h"
-#include "remote_support_failure.h"
-#include "windows_user_name.h"
+#include "identity/windows_user_name.h"
+#include "platform/cancelled.h"
+#include "platform/change_wait.h"
+#include "platform/json_decode.h"
+#include "remote/remote_support_failure.h"
 
 namespace orvek {
 

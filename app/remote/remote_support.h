@@ -8,15 +8,15 @@
 #include <optional>
 #include <set>
 
-#include "app_client_registration.h"
-#include "client_profile.h"
-#include "environment.h"
-#include "local_identity.h"
-#include "remote_support_limits.h"
-#include "rustdesk_agent.h"
-#include "rustdesk_repair.h"
-#include "service_backend.h"
-#include "tcp_probe.h"
+#include "backend/service_backend.h"
+#include "identity/app_client_registration.h"
+#include "identity/local_identity.h"
+#include "platform/environment.h"
+#include "platform/tcp_probe.h"
+#include "profile/client_profile.h"
+#include "remote/remote_support_limits.h"
+#include "remote/rustdesk_agent.h"
+#include "remote/rustdesk_repair.h"
 
 namespace orvek {
 

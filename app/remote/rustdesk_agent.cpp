@@ -1,12 +1,12 @@
-#include "rustdesk_agent.h"
+#include "remote/rustdesk_agent.h"
 
 #include <memory>
 
-#include "child_run.h"
-#include "json_decode.h"
-#include "small_file.h"
-#include "utf8_output_collector.h"
-#include "windows_path.h"
+#include "platform/child_run.h"
+#include "platform/json_decode.h"
+#include "platform/small_file.h"
+#include "platform/utf8_output_collector.h"
+#include "platform/windows_path.h"
 
 namespace orvek {
 

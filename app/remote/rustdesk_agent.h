@@ -5,9 +5,9 @@
 #include <chrono>
 #include <optional>
 
-#include "environment.h"
-#include "process_launcher.h"
-#include "rustdesk_readiness.h"
+#include "platform/environment.h"
+#include "platform/process_launcher.h"
+#include "remote/rustdesk_readiness.h"
 
 namespace orvek {
 

@@ -1,10 +1,10 @@
-#include "rustdesk_readiness.h"
+#include "remote/rustdesk_readiness.h"
 
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
-#include "json_decode.h"
+#include "platform/json_decode.h"
 
 namespace orvek {
 

@@ -1,16 +1,16 @@
-#include "rustdesk_repair.h"
+#include "remote/rustdesk_repair.h"
 
 #include <QRegularExpression>
 #include <stdexcept>
 
-#include "change_wait.h"
-#include "child_run.h"
-#include "json_decode.h"
-#include "powershell_arguments.h"
-#include "remote_support_failure.h"
-#include "small_file.h"
-#include "text_tail_collector.h"
-#include "windows_path.h"
+#include "platform/change_wait.h"
+#include "platform/child_run.h"
+#include "platform/json_decode.h"
+#include "platform/powershell_arguments.h"
+#include "platform/small_file.h"
+#include "platform/text_tail_collector.h"
+#include "platform/windows_path.h"
+#include "remote/remote_support_failure.h"
 
 namespace orvek {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <optional>
 
-#include "environment.h"
-#include "process_launcher.h"
-#include "remote_support_limits.h"
-#include "rustdesk_agent.h"
-#include "task_scope.h"
+#include "platform/environment.h"
+#include "platform/process_launcher.h"
+#include "platform/task_scope.h"
+#include "remote/remote_support_limits.h"
+#include "remote/rustdesk_agent.h"
 
 namespace orvek {
 

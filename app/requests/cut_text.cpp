@@ -1,4 +1,4 @@
-#include "cut_text.h"
+#include "requests/cut_text.h"
 
 namespace orvek {
 

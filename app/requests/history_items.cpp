@@ -1,6 +1,6 @@
-#include "history_items.h"
+#include "requests/history_items.h"
 
-#include "cut_text.h"
+#include "requests/cut_text.h"
 
 namespace orvek {
 

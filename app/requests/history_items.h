@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "json_decode.h"
+#include "platform/json_decode.h"
 
 namespace orvek {
 

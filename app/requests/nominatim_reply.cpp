@@ -1,6 +1,6 @@
-#include "nominatim_reply.h"
+#include "requests/nominatim_reply.h"
 
-#include "json_decode.h"
+#include "platform/json_decode.h"
 
 namespace orvek {
 

@@ -1,7 +1,7 @@
-#include "reverse_geocoder.h"
+#include "requests/reverse_geocoder.h"
 
-#include "http_client.h"
-#include "nominatim_reply.h"
+#include "platform/http_client.h"
+#include "requests/nominatim_reply.h"
 
 namespace orvek {
 namespace {

@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "app_context.h"
-#include "app_services.h"
-#include "client_shell.h"
-#include "file_preference_store.h"
-#include "orvek_windows_app.h"
-#include "qt_environment.h"
-#include "settings.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/settings.h"
+#include "shell/app_services.h"
+#include "shell/client_shell.h"
+#include "shell/orvek_windows_app.h"
 
 Q_LOGGING_CATEGORY(lcEntry, "orvek.entry")
 

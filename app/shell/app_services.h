@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "binary_messenger.h"
-#include "client_shell.h"
-#include "settings.h"
+#include "platform/settings.h"
+#include "shell/client_shell.h"
 
 namespace orvek::engine {
 class FilePicker;

@@ -6,11 +6,11 @@
 #include <QWidget>
 #include <functional>
 
-#include "app_push_message.h"
-#include "client_shell_state.h"
-#include "client_shell_timings.h"
+#include "push/app_push_message.h"
+#include "shell/client_shell_state.h"
+#include "shell/client_shell_timings.h"
 #include "standard_method_codec.h"
-#include "update_notifications.h"
+#include "update/update_notifications.h"
 
 namespace orvek {
 

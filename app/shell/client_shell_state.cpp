@@ -1,4 +1,4 @@
-#include "client_shell_state.h"
+#include "shell/client_shell_state.h"
 
 namespace orvek {
 

@@ -3,8 +3,8 @@
 #include <QString>
 #include <optional>
 
-#include "client_profile.h"
-#include "required_windows_update.h"
+#include "profile/client_profile.h"
+#include "update/required_windows_update.h"
 
 namespace orvek {
 

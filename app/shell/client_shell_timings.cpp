@@ -1,4 +1,4 @@
-#include "client_shell_timings.h"
+#include "shell/client_shell_timings.h"
 
 namespace orvek {
 

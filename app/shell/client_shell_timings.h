@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "environment.h"
-#include "in_app_update.h"
+#include "platform/environment.h"
+#include "update/in_app_update.h"
 
 namespace orvek {
 

@@ -1,7 +1,7 @@
-#include "company_info.h"
+#include "shell/company_info.h"
 
-#include "service_backend.h"
-#include "settings.h"
+#include "backend/service_backend.h"
+#include "platform/settings.h"
 
 namespace orvek {
 

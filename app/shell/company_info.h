@@ -4,7 +4,7 @@
 #include <QUrl>
 #include <array>
 
-#include "service_endpoints.h"
+#include "backend/service_endpoints.h"
 
 namespace orvek {
 

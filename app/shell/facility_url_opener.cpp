@@ -1,8 +1,8 @@
-#include "facility_url_opener.h"
+#include "shell/facility_url_opener.h"
 
 #include <QLoggingCategory>
 
-#include "task_scope.h"
+#include "platform/task_scope.h"
 #include "url_launcher.h"
 
 Q_LOGGING_CATEGORY(lcLinks, "orvek.links")

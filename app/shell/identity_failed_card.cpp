@@ -1,11 +1,11 @@
-#include "identity_failed_card.h"
+#include "shell/identity_failed_card.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "material_icons.h"
-#include "orvek_primary_button.h"
-#include "orvek_theme.h"
+#include "assets/material_icons.h"
+#include "controls/orvek_primary_button.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 

@@ -1,4 +1,4 @@
-#include "info_screen.h"
+#include "shell/info_screen.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,14 +9,14 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "asset_pixmap.h"
-#include "company_info.h"
-#include "material_icons.h"
-#include "orvek_outline_button.h"
-#include "orvek_panel.h"
-#include "orvek_primary_button.h"
-#include "orvek_theme.h"
-#include "url_opener.h"
+#include "assets/asset_pixmap.h"
+#include "assets/material_icons.h"
+#include "controls/orvek_outline_button.h"
+#include "controls/orvek_panel.h"
+#include "controls/orvek_primary_button.h"
+#include "controls/orvek_theme.h"
+#include "platform/url_opener.h"
+#include "shell/company_info.h"
 
 namespace orvek {
 namespace {

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QPixmap>
 
-#include "app_page.h"
+#include "controls/app_page.h"
 
 namespace orvek {
 

@@ -1,9 +1,9 @@
-#include "nav_button.h"
+#include "shell/nav_button.h"
 
 #include <QPainter>
 
-#include "material_icons.h"
-#include "orvek_theme.h"
+#include "assets/material_icons.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 namespace {

@@ -1,8 +1,8 @@
-#include "orvek_windows_app.h"
+#include "shell/orvek_windows_app.h"
 
 #include <QVBoxLayout>
 
-#include "orvek_theme.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 

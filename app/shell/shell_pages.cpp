@@ -1,12 +1,12 @@
-#include "shell_pages.h"
+#include "shell/shell_pages.h"
 
-#include "computer_info_collector.h"
-#include "computer_info_dialog.h"
-#include "desktop_info_control.h"
-#include "history_screen.h"
-#include "info_screen.h"
-#include "remote_support_screen.h"
-#include "service_request_screen.h"
+#include "branding/ui/desktop_info_control.h"
+#include "computer_info/computer_info_collector.h"
+#include "computer_info/ui/computer_info_dialog.h"
+#include "remote/ui/remote_support_screen.h"
+#include "requests/ui/history_screen.h"
+#include "requests/ui/service_request_screen.h"
+#include "shell/info_screen.h"
 
 namespace orvek {
 

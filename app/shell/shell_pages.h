@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client_shell_state.h"
-#include "profile_screen.h"
+#include "profile/ui/profile_screen.h"
+#include "shell/client_shell_state.h"
 
 class QWidget;
 

@@ -1,16 +1,16 @@
-#include "side_nav.h"
+#include "shell/side_nav.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app_version.h"
-#include "asset_pixmap.h"
-#include "nav_button.h"
-#include "orvek_panel.h"
-#include "orvek_theme.h"
-#include "update_check_button.h"
+#include "assets/asset_pixmap.h"
+#include "controls/orvek_panel.h"
+#include "controls/orvek_theme.h"
+#include "platform/app_version.h"
+#include "shell/nav_button.h"
+#include "shell/update_check_button.h"
 
 namespace orvek {
 namespace {

@@ -3,8 +3,8 @@
 #include <QFrame>
 #include <array>
 
-#include "client_profile.h"
-#include "client_shell_state.h"
+#include "profile/client_profile.h"
+#include "shell/client_shell_state.h"
 
 class QLabel;
 class QVBoxLayout;

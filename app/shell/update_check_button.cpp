@@ -1,10 +1,10 @@
-#include "update_check_button.h"
+#include "shell/update_check_button.h"
 
 #include <QPainter>
 
-#include "material_icons.h"
-#include "orvek_theme.h"
-#include "progress_spinner.h"
+#include "assets/material_icons.h"
+#include "controls/orvek_theme.h"
+#include "controls/progress_spinner.h"
 
 namespace orvek {
 namespace {

@@ -1,11 +1,11 @@
-#include "in_app_update.h"
+#include "update/in_app_update.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QPointer>
 
-#include "secure_random.h"
-#include "task_scope.h"
+#include "platform/secure_random.h"
+#include "platform/task_scope.h"
 
 Q_LOGGING_CATEGORY(lcUpdate, "orvek.update")
 

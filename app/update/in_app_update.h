@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "update_control_answer.h"
-#include "update_control_transport.h"
-#include "update_progress.h"
+#include "update/update_control_answer.h"
+#include "update/update_control_transport.h"
+#include "update/update_progress.h"
 
 namespace orvek {
 

@@ -1,12 +1,12 @@
-#include "update_check.h"
+#include "update/update_check.h"
 
 #include <QDateTime>
 #include <algorithm>
 #include <stdexcept>
 
-#include "app_version.h"
-#include "cancelled.h"
-#include "json_decode.h"
+#include "platform/app_version.h"
+#include "platform/cancelled.h"
+#include "platform/json_decode.h"
 
 namespace orvek {
 

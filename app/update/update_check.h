@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "powershell_runner.h"
-#include "required_windows_update.h"
-#include "service_backend.h"
-#include "update_manifest.h"
+#include "backend/service_backend.h"
+#include "platform/powershell_runner.h"
+#include "update/required_windows_update.h"
+#include "update/update_manifest.h"
 
 namespace orvek {
 

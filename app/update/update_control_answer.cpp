@@ -1,10 +1,10 @@
-#include "update_control_answer.h"
+#include "update/update_control_answer.h"
 
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
 
-#include "update_manifest.h"
+#include "update/update_manifest.h"
 
 namespace orvek {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "update_progress.h"
+#include "update/update_progress.h"
 
 namespace orvek {
 

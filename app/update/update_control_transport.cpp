@@ -1,4 +1,4 @@
-#include "update_control_transport.h"
+#include "update/update_control_transport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,11 +6,11 @@
 #include <QStringDecoder>
 #include <exception>
 
-#include "child_process.h"
-#include "environment.h"
-#include "json_decode.h"
-#include "powershell_arguments.h"
-#include "process_launcher.h"
+#include "platform/child_process.h"
+#include "platform/environment.h"
+#include "platform/json_decode.h"
+#include "platform/powershell_arguments.h"
+#include "platform/process_launcher.h"
 
 namespace orvek {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "update_control_answer.h"
+#include "update/update_control_answer.h"
 
 namespace orvek {
 

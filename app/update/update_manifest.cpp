@@ -1,10 +1,10 @@
-#include "update_manifest.h"
+#include "update/update_manifest.h"
 
 #include <QStringList>
 #include <algorithm>
 
-#include "app_version.h"
-#include "json_decode.h"
+#include "platform/app_version.h"
+#include "platform/json_decode.h"
 
 namespace orvek {
 

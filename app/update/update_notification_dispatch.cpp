@@ -1,4 +1,4 @@
-#include "update_notification_dispatch.h"
+#include "update/update_notification_dispatch.h"
 
 namespace orvek {
 

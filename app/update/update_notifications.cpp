@@ -1,6 +1,6 @@
-#include "update_notifications.h"
+#include "update/update_notifications.h"
 
-#include "window_channel.h"
+#include "platform/window_channel.h"
 
 namespace orvek {
 

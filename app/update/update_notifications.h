@@ -7,8 +7,8 @@
 #include <optional>
 #include <set>
 
-#include "required_windows_update.h"
-#include "update_notification_dispatch.h"
+#include "update/required_windows_update.h"
+#include "update/update_notification_dispatch.h"
 
 namespace orvek {
 

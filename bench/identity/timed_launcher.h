@@ -3,7 +3,7 @@
 #include <chrono>
 #include <memory>
 
-#include "process_launcher.h"
+#include "platform/process_launcher.h"
 
 namespace orvek::bench {
 

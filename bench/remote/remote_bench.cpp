@@ -19,21 +19,21 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
-#include "app_client_registration.h"
-#include "computer_info_collector.h"
-#include "computer_info_dialog.h"
-#include "curl_http_client.h"
-#include "file_preference_store.h"
-#include "local_identity.h"
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
-#include "qt_tcp_probe.h"
-#include "remote_support.h"
-#include "rustdesk_agent.h"
-#include "rustdesk_repair.h"
-#include "service_backend.h"
+#include "backend/service_backend.h"
+#include "computer_info/computer_info_collector.h"
+#include "computer_info/ui/computer_info_dialog.h"
+#include "identity/app_client_registration.h"
+#include "identity/local_identity.h"
+#include "platform/curl/curl_http_client.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
+#include "platform/qt/qt_tcp_probe.h"
+#include "platform/task_scope.h"
+#include "remote/remote_support.h"
+#include "remote/rustdesk_agent.h"
+#include "remote/rustdesk_repair.h"
 #include "stall_probe.h"
-#include "task_scope.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "curl_http_client.h"
+#include "platform/curl/curl_http_client.h"
 #include "stall_probe.h"
 
 namespace {

@@ -6,16 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "app_services.h"
-#include "client_shell.h"
-#include "file_preference_store.h"
 #include "forwarding_preference_store.h"
 #include "method_channel.h"
-#include "nav_button.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/task_scope.h"
 #include "queued_messenger.h"
 #include "recording_url_opener.h"
-#include "side_nav.h"
-#include "task_scope.h"
+#include "shell/app_services.h"
+#include "shell/client_shell.h"
+#include "shell/nav_button.h"
+#include "shell/side_nav.h"
 
 namespace orvek::test {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "process_launcher.h"
+#include "platform/process_launcher.h"
 
 namespace orvek::test {
 

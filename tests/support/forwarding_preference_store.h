@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "preference_store.h"
+#include "platform/preference_store.h"
 
 namespace orvek::test {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "curl_http_client.h"
+#include "platform/curl/curl_http_client.h"
 
 namespace orvek::test {
 

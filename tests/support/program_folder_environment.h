@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qt_environment.h"
+#include "platform/qt/qt_environment.h"
 
 namespace orvek::test {
 

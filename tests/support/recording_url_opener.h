@@ -4,8 +4,8 @@
 #include <QUrl>
 #include <vector>
 
+#include "platform/url_opener.h"
 #include "url_launcher.h"
-#include "url_opener.h"
 
 namespace orvek::test {
 

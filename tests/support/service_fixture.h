@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "curl_http_client.h"
-#include "file_preference_store.h"
-#include "local_identity.h"
+#include "backend/service_backend.h"
+#include "identity/local_identity.h"
 #include "loopback_server.h"
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
-#include "service_backend.h"
+#include "platform/curl/curl_http_client.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
+#include "platform/task_scope.h"
 #include "stand_in_windows.h"
-#include "task_scope.h"
 
 namespace orvek::test {
 

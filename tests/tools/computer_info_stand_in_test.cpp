@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "computer_info_collector.h"
+#include "computer_info/computer_info_collector.h"
 #include "scoped_variable.h"
 #include "stand_in_process.h"
 

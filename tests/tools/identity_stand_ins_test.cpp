@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "identity_scripts.h"
+#include "identity/identity_scripts.h"
 #include "scoped_variable.h"
 #include "stand_in_process.h"
 

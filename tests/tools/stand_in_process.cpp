@@ -2,7 +2,7 @@
 
 #include <QProcess>
 
-#include "powershell_runner.h"
+#include "platform/powershell_runner.h"
 
 namespace orvek::test {
 

@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/settings.h"
 #include "scoped_variable.h"
-#include "settings.h"
 #include "stand_in_process.h"
-#include "update_control_answer.h"
-#include "update_control_transport.h"
+#include "update/update_control_answer.h"
+#include "update/update_control_transport.h"
 
 namespace orvek::test {
 namespace {

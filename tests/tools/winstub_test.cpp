@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include "powershell_runner.h"
+#include "platform/powershell_runner.h"
 #include "stand_in_process.h"
 
 namespace orvek {

@@ -18,10 +18,10 @@
 #include <iostream>
 
 #include "installer_facts.h"
-#include "json_decode.h"
+#include "platform/json_decode.h"
+#include "platform/settings.h"
 #include "release_key.h"
 #include "release_manifest.h"
-#include "settings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "release_manifest.h"
 
+#include "backend/service_endpoints.h"
 #include "release_signature.h"
-#include "service_endpoints.h"
 
 namespace orvek::release {
 

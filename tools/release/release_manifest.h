@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "update_manifest.h"
+#include "update/update_manifest.h"
 
 typedef struct evp_pkey_st EVP_PKEY;
 

@@ -1,4 +1,4 @@
-#include "desktop_info_control.h"
+#include "branding/ui/desktop_info_control.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,12 +6,12 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "announce.h"
-#include "material_icons.h"
-#include "orvek_theme.h"
-#include "progress_spinner.h"
-#include "task_scope.h"
-#include "toggle_switch.h"
+#include "assets/material_icons.h"
+#include "branding/ui/toggle_switch.h"
+#include "controls/announce.h"
+#include "controls/orvek_theme.h"
+#include "controls/progress_spinner.h"
+#include "platform/task_scope.h"
 
 namespace orvek {
 

@@ -3,8 +3,8 @@
 #include <qcoro/qcorotask.h>
 #include <optional>
 
-#include "desktop_info.h"
-#include "orvek_panel.h"
+#include "branding/desktop_info.h"
+#include "controls/orvek_panel.h"
 
 class QLabel;
 

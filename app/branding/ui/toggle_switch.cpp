@@ -1,8 +1,8 @@
-#include "toggle_switch.h"
+#include "branding/ui/toggle_switch.h"
 
 #include <QPainter>
 
-#include "orvek_theme.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 

@@ -1,8 +1,8 @@
-#include "computer_info_badge.h"
+#include "computer_info/ui/computer_info_badge.h"
 
 #include <QPainter>
 
-#include "orvek_theme.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 

@@ -1,4 +1,4 @@
-#include "computer_info_dialog.h"
+#include "computer_info/ui/computer_info_dialog.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,18 +11,18 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "announce.h"
-#include "computer_info_collector.h"
-#include "computer_info_rows.h"
-#include "flow_layout.h"
-#include "material_icons.h"
-#include "orvek_outline_button.h"
-#include "orvek_primary_button.h"
-#include "orvek_theme.h"
-#include "piecewise_deletion.h"
-#include "progress_spinner.h"
-#include "row_batches.h"
-#include "windows_path.h"
+#include "assets/material_icons.h"
+#include "computer_info/computer_info_collector.h"
+#include "computer_info/ui/computer_info_rows.h"
+#include "computer_info/ui/piecewise_deletion.h"
+#include "controls/announce.h"
+#include "controls/flow_layout.h"
+#include "controls/orvek_outline_button.h"
+#include "controls/orvek_primary_button.h"
+#include "controls/orvek_theme.h"
+#include "controls/progress_spinner.h"
+#include "controls/row_batches.h"
+#include "platform/windows_path.h"
 
 namespace orvek {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 
-#include "computer_info.h"
-#include "environment.h"
-#include "process_launcher.h"
-#include "run_stop.h"
-#include "task_scope.h"
+#include "computer_info/computer_info.h"
+#include "platform/environment.h"
+#include "platform/process_launcher.h"
+#include "platform/run_stop.h"
+#include "platform/task_scope.h"
 
 class QScrollArea;
 class QScrollBar;

@@ -1,4 +1,4 @@
-#include "computer_info_rows.h"
+#include "computer_info/ui/computer_info_rows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "computer_info_badge.h"
-#include "flow_layout.h"
-#include "json_decode.h"
-#include "material_icons.h"
-#include "orvek_theme.h"
-#include "plain_tool_tip.h"
-#include "usage_bar.h"
+#include "assets/material_icons.h"
+#include "computer_info/ui/computer_info_badge.h"
+#include "computer_info/ui/usage_bar.h"
+#include "controls/flow_layout.h"
+#include "controls/orvek_theme.h"
+#include "controls/plain_tool_tip.h"
+#include "platform/json_decode.h"
 
 namespace orvek {
 

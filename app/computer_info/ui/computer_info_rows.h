@@ -4,7 +4,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "computer_info.h"
+#include "computer_info/computer_info.h"
 
 class QWidget;
 

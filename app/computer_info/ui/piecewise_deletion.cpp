@@ -1,4 +1,4 @@
-#include "piecewise_deletion.h"
+#include "computer_info/ui/piecewise_deletion.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

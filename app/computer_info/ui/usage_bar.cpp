@@ -1,10 +1,10 @@
-#include "usage_bar.h"
+#include "computer_info/ui/usage_bar.h"
 
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
-#include "orvek_theme.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 

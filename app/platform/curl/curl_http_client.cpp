@@ -1,8 +1,8 @@
-#include "curl_http_client.h"
+#include "platform/curl/curl_http_client.h"
 
-#include "cancelled.h"
-#include "curl_transfer.h"
-#include "http_failure.h"
+#include "platform/cancelled.h"
+#include "platform/curl/curl_transfer.h"
+#include "platform/http_failure.h"
 
 namespace orvek {
 

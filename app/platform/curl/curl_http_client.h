@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "curl_multi.h"
-#include "http_client.h"
-#include "settings.h"
+#include "platform/curl/curl_multi.h"
+#include "platform/http_client.h"
+#include "platform/settings.h"
 
 namespace orvek {
 

@@ -1,10 +1,10 @@
-#include "curl_multi.h"
+#include "platform/curl/curl_multi.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "curl_transfer.h"
-#include "http_failure.h"
+#include "platform/curl/curl_transfer.h"
+#include "platform/http_failure.h"
 
 namespace orvek {
 

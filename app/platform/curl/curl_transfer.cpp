@@ -1,4 +1,4 @@
-#include "curl_transfer.h"
+#include "platform/curl/curl_transfer.h"
 
 #include <QFile>
 #include <algorithm>
@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "cancelled.h"
-#include "curl_multi.h"
-#include "http_failure.h"
-#include "windows_path.h"
+#include "platform/cancelled.h"
+#include "platform/curl/curl_multi.h"
+#include "platform/http_failure.h"
+#include "platform/windows_path.h"
 
 namespace orvek {
 

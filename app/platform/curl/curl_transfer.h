@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "change_wait.h"
-#include "http_client.h"
+#include "platform/change_wait.h"
+#include "platform/http_client.h"
 
 namespace orvek {
 

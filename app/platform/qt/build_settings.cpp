@@ -1,5 +1,5 @@
-#include "qt_environment.h"
-#include "settings.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/settings.h"
 
 namespace orvek {
 

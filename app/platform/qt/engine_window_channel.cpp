@@ -1,4 +1,4 @@
-#include "engine_window_channel.h"
+#include "platform/qt/engine_window_channel.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QFuture>

@@ -5,8 +5,8 @@
 
 #include "binary_messenger.h"
 #include "method_channel.h"
-#include "task_scope.h"
-#include "window_channel.h"
+#include "platform/task_scope.h"
+#include "platform/window_channel.h"
 
 namespace orvek {
 

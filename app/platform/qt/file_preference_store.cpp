@@ -1,4 +1,4 @@
-#include "file_preference_store.h"
+#include "platform/qt/file_preference_store.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -7,9 +7,9 @@
 #include <QSaveFile>
 #include <limits>
 
-#include "preference_file_format.h"
-#include "small_file.h"
-#include "windows_path.h"
+#include "platform/preference_file_format.h"
+#include "platform/small_file.h"
+#include "platform/windows_path.h"
 
 namespace orvek {
 

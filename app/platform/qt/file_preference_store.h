@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "environment.h"
-#include "preference_store.h"
+#include "platform/environment.h"
+#include "platform/preference_store.h"
 
 namespace orvek {
 

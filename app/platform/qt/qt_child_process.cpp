@@ -1,6 +1,6 @@
-#include "qt_child_process.h"
+#include "platform/qt/qt_child_process.h"
 
-#include "windows_path.h"
+#include "platform/windows_path.h"
 
 namespace orvek {
 

@@ -2,9 +2,9 @@
 
 #include <QProcess>
 
-#include "change_wait.h"
-#include "child_process.h"
-#include "process_launcher.h"
+#include "platform/change_wait.h"
+#include "platform/child_process.h"
+#include "platform/process_launcher.h"
 
 namespace orvek {
 

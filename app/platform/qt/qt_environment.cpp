@@ -1,4 +1,4 @@
-#include "qt_environment.h"
+#include "platform/qt/qt_environment.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "qt_location.h"
+#include "platform/qt/qt_location.h"
 
 #include <QFile>
 #include <QNmeaPositionInfoSource>
 #include <optional>
 
-#include "cancelled.h"
-#include "environment.h"
-#include "settings.h"
+#include "platform/cancelled.h"
+#include "platform/environment.h"
+#include "platform/settings.h"
 
 namespace orvek {
 

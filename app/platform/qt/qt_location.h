@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "location.h"
-#include "position_waits.h"
+#include "platform/location.h"
+#include "platform/position_waits.h"
 
 namespace orvek {
 

@@ -1,9 +1,9 @@
-#include "qt_process_launcher.h"
+#include "platform/qt/qt_process_launcher.h"
 
 #include <algorithm>
 
-#include "qt_child_process.h"
-#include "windows_path.h"
+#include "platform/qt/qt_child_process.h"
+#include "platform/windows_path.h"
 
 namespace orvek {
 

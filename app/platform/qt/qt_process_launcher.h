@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <vector>
 
-#include "process_launcher.h"
+#include "platform/process_launcher.h"
 
 namespace orvek {
 

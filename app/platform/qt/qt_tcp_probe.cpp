@@ -1,8 +1,8 @@
-#include "qt_tcp_probe.h"
+#include "platform/qt/qt_tcp_probe.h"
 
 #include <QTcpSocket>
 
-#include "change_wait.h"
+#include "platform/change_wait.h"
 
 namespace orvek {
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "tcp_probe.h"
+#include "platform/tcp_probe.h"
 
 namespace orvek {
 

@@ -1,10 +1,10 @@
-#include "windows_location.h"
+#include "platform/windows/windows_location.h"
 
 #include <cmath>
 #include <optional>
 
-#include "cancelled.h"
-#include "com_object.h"
+#include "platform/cancelled.h"
+#include "platform/windows/com_object.h"
 
 namespace orvek {
 

@@ -6,8 +6,8 @@
 #include <wrl/client.h>
 #include <functional>
 
-#include "location.h"
-#include "position_waits.h"
+#include "platform/location.h"
+#include "platform/position_waits.h"
 
 namespace orvek {
 

@@ -1,16 +1,16 @@
-#include "profile_screen.h"
+#include "profile/ui/profile_screen.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "kz_phone.h"
-#include "orvek_input.h"
-#include "orvek_panel.h"
-#include "orvek_primary_button.h"
-#include "profile_storage.h"
-#include "status_box.h"
-#include "task_scope.h"
+#include "controls/orvek_input.h"
+#include "controls/orvek_panel.h"
+#include "controls/orvek_primary_button.h"
+#include "controls/status_box.h"
+#include "platform/task_scope.h"
+#include "profile/kz_phone.h"
+#include "profile/profile_storage.h"
 
 namespace orvek {
 namespace {

@@ -3,8 +3,8 @@
 #include <qcoro/qcorotask.h>
 #include <functional>
 
-#include "app_page.h"
-#include "client_profile.h"
+#include "controls/app_page.h"
+#include "profile/client_profile.h"
 
 namespace orvek {
 

@@ -1,13 +1,13 @@
-#include "profile_summary.h"
+#include "profile/ui/profile_summary.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "material_icons.h"
-#include "notice_box.h"
-#include "orvek_panel.h"
-#include "orvek_theme.h"
+#include "assets/material_icons.h"
+#include "controls/notice_box.h"
+#include "controls/orvek_panel.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QFrame>
 
-#include "client_profile.h"
+#include "profile/client_profile.h"
 
 namespace orvek {
 

@@ -1,4 +1,4 @@
-#include "push_message_bar.h"
+#include "push/ui/push_message_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -10,9 +10,9 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "announce.h"
-#include "material_icons.h"
-#include "orvek_theme.h"
+#include "assets/material_icons.h"
+#include "controls/announce.h"
+#include "controls/orvek_theme.h"
 
 namespace orvek {
 

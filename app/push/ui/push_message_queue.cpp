@@ -1,7 +1,7 @@
-#include "push_message_queue.h"
+#include "push/ui/push_message_queue.h"
 
-#include "push_message_bar.h"
-#include "url_opener.h"
+#include "platform/url_opener.h"
+#include "push/ui/push_message_bar.h"
 
 namespace orvek {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <deque>
 
-#include "app_push_message.h"
+#include "push/app_push_message.h"
 
 class QWidget;
 

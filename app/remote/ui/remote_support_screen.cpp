@@ -1,15 +1,15 @@
-#include "remote_support_screen.h"
+#include "remote/ui/remote_support_screen.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "notice_box.h"
-#include "orvek_outline_button.h"
-#include "orvek_panel.h"
-#include "orvek_primary_button.h"
-#include "profile_summary.h"
-#include "status_box.h"
+#include "controls/notice_box.h"
+#include "controls/orvek_outline_button.h"
+#include "controls/orvek_panel.h"
+#include "controls/orvek_primary_button.h"
+#include "controls/status_box.h"
+#include "profile/ui/profile_summary.h"
 
 namespace orvek {
 

@@ -2,10 +2,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app_page.h"
-#include "client_profile.h"
-#include "remote_support.h"
-#include "task_scope.h"
+#include "controls/app_page.h"
+#include "platform/task_scope.h"
+#include "profile/client_profile.h"
+#include "remote/remote_support.h"
 
 namespace orvek {
 

@@ -1,4 +1,4 @@
-#include "attachment_picker.h"
+#include "requests/ui/attachment_picker.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,11 +6,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "flow_layout.h"
-#include "material_icons.h"
-#include "orvek_outline_button.h"
-#include "orvek_theme.h"
-#include "plain_tool_tip.h"
+#include "assets/material_icons.h"
+#include "controls/flow_layout.h"
+#include "controls/orvek_outline_button.h"
+#include "controls/orvek_theme.h"
+#include "controls/plain_tool_tip.h"
 
 namespace orvek {
 namespace {

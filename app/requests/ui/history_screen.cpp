@@ -1,4 +1,4 @@
-#include "history_screen.h"
+#include "requests/ui/history_screen.h"
 
 #include <QPointer>
 #include <QProgressBar>
@@ -8,15 +8,15 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app_client_registration.h"
-#include "history_items.h"
-#include "material_icons.h"
-#include "orvek_theme.h"
-#include "request_history_card.h"
-#include "row_batches.h"
-#include "service_backend.h"
-#include "status_box.h"
-#include "task_scope.h"
+#include "assets/material_icons.h"
+#include "backend/service_backend.h"
+#include "controls/orvek_theme.h"
+#include "controls/row_batches.h"
+#include "controls/status_box.h"
+#include "identity/app_client_registration.h"
+#include "platform/task_scope.h"
+#include "requests/history_items.h"
+#include "requests/ui/request_history_card.h"
 
 namespace orvek {
 namespace {

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "app_page.h"
-#include "client_profile.h"
+#include "controls/app_page.h"
+#include "profile/client_profile.h"
 
 class QProgressBar;
 class QToolButton;

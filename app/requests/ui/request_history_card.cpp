@@ -1,12 +1,12 @@
-#include "request_history_card.h"
+#include "requests/ui/request_history_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "history_items.h"
-#include "material_icons.h"
-#include "orvek_theme.h"
+#include "assets/material_icons.h"
+#include "controls/orvek_theme.h"
+#include "requests/history_items.h"
 
 namespace orvek {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "orvek_panel.h"
+#include "controls/orvek_panel.h"
 
 namespace orvek {
 

@@ -1,24 +1,24 @@
-#include "service_request_screen.h"
+#include "requests/ui/service_request_screen.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <optional>
 
-#include "app_client_registration.h"
-#include "cut_text.h"
-#include "file_chooser.h"
-#include "json_decode.h"
-#include "location.h"
-#include "orvek_input.h"
-#include "orvek_outline_button.h"
-#include "orvek_panel.h"
-#include "orvek_primary_button.h"
-#include "profile_summary.h"
-#include "reverse_geocoder.h"
-#include "service_backend.h"
-#include "status_box.h"
-#include "task_scope.h"
+#include "backend/service_backend.h"
+#include "controls/orvek_input.h"
+#include "controls/orvek_outline_button.h"
+#include "controls/orvek_panel.h"
+#include "controls/orvek_primary_button.h"
+#include "controls/status_box.h"
+#include "identity/app_client_registration.h"
+#include "platform/file_chooser.h"
+#include "platform/json_decode.h"
+#include "platform/location.h"
+#include "platform/task_scope.h"
+#include "profile/ui/profile_summary.h"
+#include "requests/cut_text.h"
+#include "requests/reverse_geocoder.h"
 
 namespace orvek {
 namespace {

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <vector>
 
-#include "app_page.h"
-#include "attachment_picker.h"
-#include "client_profile.h"
+#include "controls/app_page.h"
+#include "profile/client_profile.h"
+#include "requests/ui/attachment_picker.h"
 
 namespace orvek {
 

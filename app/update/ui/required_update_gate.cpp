@@ -1,12 +1,12 @@
-#include "required_update_gate.h"
+#include "update/ui/required_update_gate.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app_version.h"
-#include "material_icons.h"
-#include "orvek_theme.h"
-#include "update_gate.h"
+#include "assets/material_icons.h"
+#include "controls/orvek_theme.h"
+#include "platform/app_version.h"
+#include "update/ui/update_gate.h"
 
 namespace orvek {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "required_windows_update.h"
+#include "update/required_windows_update.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
-#include "update_action_button.h"
+#include "update/ui/update_action_button.h"
 
-#include "progress_spinner.h"
+#include "controls/progress_spinner.h"
 
 namespace orvek {
 

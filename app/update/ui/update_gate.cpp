@@ -1,8 +1,8 @@
-#include "update_gate.h"
+#include "update/ui/update_gate.h"
 
 #include <QWidget>
 
-#include "centred_box.h"
+#include "controls/centred_box.h"
 
 namespace orvek {
 

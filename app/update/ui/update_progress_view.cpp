@@ -1,15 +1,15 @@
-#include "update_progress_view.h"
+#include "update/ui/update_progress_view.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "announce.h"
-#include "in_app_update.h"
-#include "orvek_theme.h"
-#include "task_scope.h"
-#include "update_action_button.h"
+#include "controls/announce.h"
+#include "controls/orvek_theme.h"
+#include "platform/task_scope.h"
+#include "update/in_app_update.h"
+#include "update/ui/update_action_button.h"
 
 namespace orvek {
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "update_progress.h"
+#include "update/update_progress.h"
 
 class QLabel;
 class QProgressBar;

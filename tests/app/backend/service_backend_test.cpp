@@ -1,4 +1,4 @@
-#include "service_backend.h"
+#include "backend/service_backend.h"
 
 #include <stdexcept>
 

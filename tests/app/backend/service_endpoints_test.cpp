@@ -1,9 +1,9 @@
-#include "service_endpoints.h"
+#include "backend/service_endpoints.h"
 
 #include <stdexcept>
 
+#include "backend/service_backend.h"
 #include "run_task.h"
-#include "service_backend.h"
 #include "service_fixture.h"
 
 namespace orvek {

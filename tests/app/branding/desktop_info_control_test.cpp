@@ -1,4 +1,4 @@
-#include "desktop_info_control.h"
+#include "branding/ui/desktop_info_control.h"
 
 #include <gtest/gtest.h>
 #include <QAccessible>
@@ -10,14 +10,14 @@
 #include <functional>
 #include <memory>
 
-#include "orvek_theme.h"
+#include "branding/ui/toggle_switch.h"
+#include "controls/orvek_theme.h"
+#include "controls/progress_spinner.h"
+#include "platform/qt/qt_process_launcher.h"
+#include "platform/task_scope.h"
 #include "program_folder_environment.h"
-#include "progress_spinner.h"
-#include "qt_process_launcher.h"
 #include "run_task.h"
 #include "stand_in_windows.h"
-#include "task_scope.h"
-#include "toggle_switch.h"
 
 namespace orvek {
 namespace {

@@ -11,13 +11,13 @@
 #include <QTest>
 #include <cstdio>
 
-#include "desktop_info_control.h"
-#include "orvek_theme.h"
+#include "branding/ui/desktop_info_control.h"
+#include "branding/ui/toggle_switch.h"
+#include "controls/orvek_theme.h"
+#include "platform/qt/qt_process_launcher.h"
+#include "platform/task_scope.h"
 #include "program_folder_environment.h"
-#include "qt_process_launcher.h"
 #include "stand_in_windows.h"
-#include "task_scope.h"
-#include "toggle_switch.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "computer_info_collector.h"
+#include "computer_info/computer_info_collector.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"

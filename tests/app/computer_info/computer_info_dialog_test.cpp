@@ -1,4 +1,4 @@
-#include "computer_info_dialog.h"
+#include "computer_info/ui/computer_info_dialog.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -11,16 +11,16 @@
 #include <QToolButton>
 #include <set>
 
-#include "computer_info_badge.h"
-#include "computer_info_collector.h"
-#include "computer_info_rows.h"
+#include "computer_info/computer_info_collector.h"
+#include "computer_info/ui/computer_info_badge.h"
+#include "computer_info/ui/computer_info_rows.h"
+#include "computer_info/ui/usage_bar.h"
+#include "controls/orvek_theme.h"
 #include "hidden_on_purpose.h"
 #include "markup_probe.h"
-#include "orvek_theme.h"
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
 #include "stand_in_windows.h"
-#include "usage_bar.h"
 
 namespace orvek {
 namespace {

@@ -14,10 +14,10 @@
 #include <QTest>
 #include <cstdio>
 
-#include "computer_info_dialog.h"
-#include "orvek_theme.h"
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
+#include "computer_info/ui/computer_info_dialog.h"
+#include "controls/orvek_theme.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
 
 namespace {
 

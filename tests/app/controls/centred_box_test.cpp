@@ -3,8 +3,8 @@
 #include <QTest>
 #include <memory>
 
-#include "centred_box.h"
-#include "orvek_panel.h"
+#include "controls/centred_box.h"
+#include "controls/orvek_panel.h"
 
 namespace orvek {
 namespace {

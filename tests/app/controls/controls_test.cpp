@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 #include <QTest>
 
-#include "asset_pixmap.h"
+#include "assets/asset_pixmap.h"
+#include "assets/material_icons.h"
+#include "controls/notice_box.h"
+#include "controls/orvek_outline_button.h"
+#include "controls/orvek_primary_button.h"
+#include "controls/progress_notice.h"
+#include "controls/status_box.h"
 #include "markup_probe.h"
-#include "material_icons.h"
-#include "notice_box.h"
-#include "orvek_outline_button.h"
-#include "orvek_primary_button.h"
-#include "progress_notice.h"
-#include "status_box.h"
 
 namespace orvek {
 namespace {

@@ -1,9 +1,9 @@
-#include "app_client_registration.h"
+#include "identity/app_client_registration.h"
 
 #include <mutex>
 
+#include "remote/rustdesk_agent.h"
 #include "run_task.h"
-#include "rustdesk_agent.h"
 #include "scoped_variable.h"
 #include "service_fixture.h"
 

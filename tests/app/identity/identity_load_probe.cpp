@@ -14,11 +14,11 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "file_preference_store.h"
-#include "local_identity.h"
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
-#include "task_scope.h"
+#include "identity/local_identity.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
+#include "platform/task_scope.h"
 
 namespace {
 

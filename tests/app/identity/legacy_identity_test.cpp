@@ -1,11 +1,11 @@
-#include "legacy_identity.h"
+#include "identity/legacy_identity.h"
 
 #include <gtest/gtest.h>
 
-#include "legacy_string_hash.h"
-#include "qt_environment.h"
+#include "identity/legacy_string_hash.h"
+#include "identity/windows_user_name.h"
+#include "platform/qt/qt_environment.h"
 #include "scoped_variable.h"
-#include "windows_user_name.h"
 
 namespace orvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "local_identity.h"
+#include "identity/local_identity.h"
 
 #include <QtCore/qtestsupport_core.h>
 #include <fcntl.h>
@@ -15,11 +15,11 @@
 #include <QRegularExpression>
 #include <thread>
 
-#include "file_preference_store.h"
-#include "identity_scripts.h"
-#include "local_identity_failure.h"
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
+#include "identity/identity_scripts.h"
+#include "identity/local_identity_failure.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"

@@ -3,16 +3,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_client_registration.h"
-#include "curl_http_client.h"
 #include "devserver_process.h"
-#include "file_preference_store.h"
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
+#include "identity/app_client_registration.h"
+#include "platform/curl/curl_http_client.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
+#include "platform/task_scope.h"
+#include "remote/rustdesk_agent.h"
 #include "run_task.h"
-#include "rustdesk_agent.h"
 #include "stand_in_windows.h"
-#include "task_scope.h"
 
 namespace orvek {
 namespace {

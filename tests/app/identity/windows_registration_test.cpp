@@ -1,4 +1,4 @@
-#include "windows_registration.h"
+#include "identity/windows_registration.h"
 
 #include <atomic>
 #include <mutex>

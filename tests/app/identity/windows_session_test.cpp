@@ -1,4 +1,4 @@
-#include "windows_session.h"
+#include "identity/windows_session.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "powershell_runner.h"
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
+#include "platform/powershell_runner.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"

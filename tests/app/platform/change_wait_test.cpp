@@ -1,4 +1,4 @@
-#include "change_wait.h"
+#include "platform/change_wait.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
-#include "powershell_runner.h"
+#include "platform/powershell_runner.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"

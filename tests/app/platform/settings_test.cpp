@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include "qt_environment.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/settings.h"
 #include "scoped_variable.h"
-#include "settings.h"
 
 namespace orvek {
 

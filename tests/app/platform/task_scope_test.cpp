@@ -1,10 +1,10 @@
-#include "task_scope.h"
+#include "platform/task_scope.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <stdexcept>
 
-#include "change_wait.h"
+#include "platform/change_wait.h"
 #include "wall_clock_bound.h"
 
 namespace orvek {

@@ -1,4 +1,4 @@
-#include "kz_phone.h"
+#include "profile/kz_phone.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "profile_screen.h"
+#include "profile/ui/profile_screen.h"
 
 #include <gtest/gtest.h>
 #include <QAccessible>
@@ -11,16 +11,16 @@
 #include <stdexcept>
 
 #include "accessible_ui.h"
-#include "change_wait.h"
+#include "controls/orvek_input.h"
+#include "controls/orvek_primary_button.h"
+#include "controls/status_box.h"
 #include "customer_typing.h"
-#include "file_preference_store.h"
 #include "markup_probe.h"
-#include "orvek_input.h"
-#include "orvek_primary_button.h"
-#include "profile_storage.h"
-#include "profile_summary.h"
-#include "status_box.h"
-#include "task_scope.h"
+#include "platform/change_wait.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/task_scope.h"
+#include "profile/profile_storage.h"
+#include "profile/ui/profile_summary.h"
 
 namespace orvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "profile_storage.h"
+#include "profile/profile_storage.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -7,8 +7,8 @@
 #include <functional>
 #include "run_task.h"
 
-#include "file_preference_store.h"
 #include "forwarding_preference_store.h"
+#include "platform/qt/file_preference_store.h"
 
 namespace orvek {
 namespace {

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app_under_test.h"
+#include "controls/status_box.h"
 #include "devserver_process.h"
-#include "remote_support_screen.h"
+#include "remote/ui/remote_support_screen.h"
 #include "stand_in_windows.h"
-#include "status_box.h"
 
 namespace orvek {
 namespace {

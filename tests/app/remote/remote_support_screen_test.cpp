@@ -1,4 +1,4 @@
-#include "remote_support_screen.h"
+#include "remote/ui/remote_support_screen.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -9,18 +9,18 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app_client_registration.h"
+#include "controls/orvek_primary_button.h"
+#include "controls/status_box.h"
 #include "counting_launcher.h"
+#include "identity/app_client_registration.h"
 #include "network_faults.h"
-#include "orvek_primary_button.h"
+#include "platform/qt/qt_tcp_probe.h"
+#include "platform/windows_path.h"
 #include "program_folder_environment.h"
-#include "qt_tcp_probe.h"
 #include "rustdesk_setup.h"
 #include "service_fixture.h"
-#include "status_box.h"
 #include "test_files.h"
 #include "wall_clock_bound.h"
-#include "windows_path.h"
 
 namespace orvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "rustdesk_agent.h"
+#include "remote/rustdesk_agent.h"
 
 #include <sys/stat.h>
 
@@ -7,15 +7,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
+#include "platform/windows_path.h"
 #include "run_task.h"
 #include "rustdesk_setup.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
 #include "test_files.h"
 #include "wall_clock_bound.h"
-#include "windows_path.h"
 
 namespace orvek {
 namespace {

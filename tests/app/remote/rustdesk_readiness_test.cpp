@@ -1,4 +1,4 @@
-#include "rustdesk_readiness.h"
+#include "remote/rustdesk_readiness.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

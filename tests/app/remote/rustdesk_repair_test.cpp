@@ -1,4 +1,4 @@
-#include "rustdesk_repair.h"
+#include "remote/rustdesk_repair.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -8,18 +8,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/qt/qt_process_launcher.h"
+#include "platform/small_file.h"
+#include "platform/task_scope.h"
+#include "platform/windows_path.h"
 #include "program_folder_environment.h"
-#include "qt_process_launcher.h"
-#include "remote_support_failure.h"
+#include "remote/remote_support_failure.h"
 #include "run_task.h"
 #include "rustdesk_setup.h"
 #include "scoped_variable.h"
-#include "small_file.h"
 #include "stand_in_windows.h"
-#include "task_scope.h"
 #include "test_files.h"
 #include "wall_clock_bound.h"
-#include "windows_path.h"
 
 namespace orvek {
 namespace {

@@ -10,14 +10,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app_under_test.h"
+#include "controls/orvek_input.h"
+#include "controls/orvek_primary_button.h"
+#include "controls/status_box.h"
 #include "customer_typing.h"
 #include "devserver_process.h"
-#include "history_screen.h"
-#include "orvek_input.h"
-#include "orvek_primary_button.h"
-#include "service_request_screen.h"
+#include "requests/ui/history_screen.h"
+#include "requests/ui/service_request_screen.h"
 #include "stand_in_windows.h"
-#include "status_box.h"
 
 namespace orvek {
 namespace {

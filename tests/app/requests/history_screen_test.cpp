@@ -1,4 +1,4 @@
-#include "history_screen.h"
+#include "requests/ui/history_screen.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -11,13 +11,13 @@
 #include <set>
 
 #include "accessible_ui.h"
-#include "app_client_registration.h"
+#include "controls/status_box.h"
 #include "hidden_on_purpose.h"
+#include "identity/app_client_registration.h"
 #include "markup_probe.h"
 #include "network_faults.h"
 #include "run_task.h"
 #include "service_fixture.h"
-#include "status_box.h"
 
 namespace orvek {
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "file_chooser.h"
-#include "location.h"
+#include "platform/file_chooser.h"
+#include "platform/location.h"
 
 namespace orvek::test {
 

@@ -1,4 +1,4 @@
-#include "service_request_screen.h"
+#include "requests/ui/service_request_screen.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -10,19 +10,19 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app_client_registration.h"
+#include "controls/orvek_input.h"
+#include "controls/orvek_outline_button.h"
+#include "controls/orvek_primary_button.h"
+#include "controls/status_box.h"
 #include "customer_typing.h"
 #include "hidden_on_purpose.h"
+#include "identity/app_client_registration.h"
 #include "markup_probe.h"
 #include "network_faults.h"
-#include "orvek_input.h"
-#include "orvek_outline_button.h"
-#include "orvek_primary_button.h"
 #include "raw_request_recorder.h"
 #include "request_test_support.h"
-#include "reverse_geocoder.h"
+#include "requests/reverse_geocoder.h"
 #include "service_fixture.h"
-#include "status_box.h"
 #include "test_files.h"
 
 namespace orvek {

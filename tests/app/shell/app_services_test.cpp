@@ -1,4 +1,4 @@
-#include "app_services.h"
+#include "shell/app_services.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorofuture.h>
@@ -10,16 +10,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include "client_shell.h"
-#include "file_chooser.h"
 #include "file_picker.h"
-#include "file_preference_store.h"
-#include "local_identity.h"
+#include "identity/local_identity.h"
 #include "loopback_server.h"
+#include "platform/file_chooser.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/task_scope.h"
 #include "queued_messenger.h"
-#include "service_request_screen.h"
+#include "requests/ui/service_request_screen.h"
+#include "shell/client_shell.h"
 #include "stand_in_windows.h"
-#include "task_scope.h"
 
 namespace orvek {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client_shell_state.h"
+#include "shell/client_shell_state.h"
 
 namespace orvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "client_shell.h"
+#include "shell/client_shell.h"
 
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>
@@ -15,30 +15,30 @@
 #include <algorithm>
 #include <memory>
 
-#include "app_services.h"
-#include "change_wait.h"
-#include "computer_info_dialog.h"
+#include "computer_info/ui/computer_info_dialog.h"
+#include "controls/orvek_input.h"
+#include "controls/orvek_primary_button.h"
+#include "controls/status_box.h"
 #include "customer_typing.h"
-#include "file_preference_store.h"
 #include "forwarding_preference_store.h"
-#include "info_screen.h"
 #include "loopback_server.h"
 #include "method_channel.h"
-#include "nav_button.h"
-#include "orvek_input.h"
-#include "orvek_primary_button.h"
-#include "profile_storage.h"
-#include "qt_environment.h"
+#include "platform/change_wait.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/task_scope.h"
+#include "profile/profile_storage.h"
 #include "queued_messenger.h"
 #include "recording_url_opener.h"
-#include "remote_support_screen.h"
+#include "remote/ui/remote_support_screen.h"
 #include "run_task.h"
 #include "scoped_variable.h"
-#include "side_nav.h"
+#include "shell/app_services.h"
+#include "shell/info_screen.h"
+#include "shell/nav_button.h"
+#include "shell/side_nav.h"
 #include "stand_in_windows.h"
-#include "status_box.h"
-#include "task_scope.h"
-#include "update_manifest.h"
+#include "update/update_manifest.h"
 
 namespace orvek {
 namespace {
@@ -786,7 +786,8 @@ TEST(DevelopmentPolls, WholeMillisecondsUpToTheProductsIntervalShortenThePolls) 
         EXPECT_EQ(timings.pushPollInterval, c.expectedPush);
         EXPECT_EQ(timings.updatePollInterval, c.expectedUpdate);
         EXPECT_EQ(timings.pushMessageShownFor, product.pushMessageShownFor);
-        EXPECT_EQ(buildTimings(QtEnvironment()).pushPollInterval, c.expectedPush) << "what the program runs with";
+        EXPECT_EQ(buildTimings(QtEnvironment()).pushPollInterval, c.expectedPush)
+            << "what the program runs with";
     }
 }
 #endif

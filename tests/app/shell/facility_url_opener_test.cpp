@@ -1,10 +1,10 @@
-#include "facility_url_opener.h"
+#include "shell/facility_url_opener.h"
 
 #include <gtest/gtest.h>
 #include <QTest>
 
+#include "platform/task_scope.h"
 #include "recording_url_opener.h"
-#include "task_scope.h"
 
 namespace orvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "info_screen.h"
+#include "shell/info_screen.h"
 
 #include <gtest/gtest.h>
 #include <QAccessible>
@@ -6,10 +6,10 @@
 #include <QTest>
 
 #include "accessible_ui.h"
-#include "company_info.h"
-#include "orvek_outline_button.h"
-#include "orvek_primary_button.h"
+#include "controls/orvek_outline_button.h"
+#include "controls/orvek_primary_button.h"
 #include "recording_url_opener.h"
+#include "shell/company_info.h"
 
 namespace orvek {
 namespace {

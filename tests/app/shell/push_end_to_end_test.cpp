@@ -12,9 +12,9 @@
 
 #include "app_under_test.h"
 #include "devserver_process.h"
-#include "file_preference_store.h"
-#include "push_message_bar.h"
-#include "push_poller.h"
+#include "platform/qt/file_preference_store.h"
+#include "push/push_poller.h"
+#include "push/ui/push_message_bar.h"
 #include "stand_in_windows.h"
 
 namespace orvek {

@@ -14,21 +14,21 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "app_push_message.h"
-#include "app_services.h"
-#include "client_shell.h"
-#include "file_preference_store.h"
 #include "forwarding_preference_store.h"
-#include "json_decode.h"
 #include "loopback_server.h"
 #include "method_channel.h"
 #include "network_faults.h"
-#include "push_message_bar.h"
-#include "push_poller.h"
+#include "platform/json_decode.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/task_scope.h"
+#include "push/app_push_message.h"
+#include "push/push_poller.h"
+#include "push/ui/push_message_bar.h"
 #include "queued_messenger.h"
 #include "recording_url_opener.h"
+#include "shell/app_services.h"
+#include "shell/client_shell.h"
 #include "stand_in_windows.h"
-#include "task_scope.h"
 
 namespace orvek {
 namespace {

@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "markup_probe.h"
-#include "nav_button.h"
-#include "side_nav.h"
+#include "shell/nav_button.h"
+#include "shell/side_nav.h"
 
 namespace orvek {
 namespace {

@@ -12,16 +12,16 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "curl_http_client.h"
 #include "devserver_process.h"
-#include "file_preference_store.h"
-#include "local_identity.h"
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
+#include "identity/local_identity.h"
+#include "platform/curl/curl_http_client.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
+#include "platform/task_scope.h"
 #include "run_task.h"
 #include "stand_in_windows.h"
-#include "task_scope.h"
-#include "update_check.h"
+#include "update/update_check.h"
 
 namespace orvek {
 namespace {

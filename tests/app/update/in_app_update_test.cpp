@@ -1,4 +1,4 @@
-#include "in_app_update.h"
+#include "update/in_app_update.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
@@ -6,9 +6,9 @@
 #include <QTest>
 #include <deque>
 
+#include "platform/secure_random.h"
+#include "platform/task_scope.h"
 #include "run_task.h"
-#include "secure_random.h"
-#include "task_scope.h"
 
 namespace orvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "required_update_gate.h"
+#include "update/ui/required_update_gate.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "update_check.h"
+#include "update/update_check.h"
 
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>

@@ -1,17 +1,17 @@
-#include "update_control_transport.h"
+#include "update/update_control_transport.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
+#include "platform/settings.h"
+#include "platform/task_scope.h"
 #include "run_task.h"
 #include "scoped_variable.h"
-#include "settings.h"
 #include "stand_in_windows.h"
-#include "task_scope.h"
 
 namespace orvek {
 namespace {

@@ -5,19 +5,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "curl_http_client.h"
 #include "devserver_process.h"
-#include "file_preference_store.h"
-#include "in_app_update.h"
-#include "local_identity.h"
-#include "qt_environment.h"
-#include "qt_process_launcher.h"
+#include "identity/local_identity.h"
+#include "platform/curl/curl_http_client.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_process_launcher.h"
+#include "platform/task_scope.h"
 #include "run_task.h"
 #include "scoped_variable.h"
 #include "stand_in_windows.h"
-#include "task_scope.h"
-#include "update_check.h"
-#include "update_control_transport.h"
+#include "update/in_app_update.h"
+#include "update/update_check.h"
+#include "update/update_control_transport.h"
 
 namespace orvek {
 namespace {

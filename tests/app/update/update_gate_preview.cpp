@@ -9,13 +9,13 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "in_app_update.h"
-#include "orvek_theme.h"
-#include "progress_notice.h"
-#include "required_update_gate.h"
-#include "task_scope.h"
-#include "update_gate.h"
-#include "update_progress_view.h"
+#include "controls/orvek_theme.h"
+#include "controls/progress_notice.h"
+#include "platform/task_scope.h"
+#include "update/in_app_update.h"
+#include "update/ui/required_update_gate.h"
+#include "update/ui/update_gate.h"
+#include "update/ui/update_progress_view.h"
 
 int main(int argc, char** argv) {
     using namespace orvek;

@@ -1,12 +1,12 @@
-#include "update_notifications.h"
+#include "update/update_notifications.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 
+#include "platform/task_scope.h"
+#include "platform/window_channel.h"
 #include "run_task.h"
 #include "standard_method_codec.h"
-#include "task_scope.h"
-#include "window_channel.h"
 
 namespace orvek {
 namespace {

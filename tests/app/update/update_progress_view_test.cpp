@@ -1,4 +1,4 @@
-#include "update_progress_view.h"
+#include "update/ui/update_progress_view.h"
 
 #include <gtest/gtest.h>
 #include <QAccessible>
@@ -6,11 +6,11 @@
 #include <QProgressBar>
 #include <QTest>
 
-#include "in_app_update.h"
-#include "orvek_theme.h"
-#include "required_update_gate.h"
-#include "task_scope.h"
-#include "update_action_button.h"
+#include "controls/orvek_theme.h"
+#include "platform/task_scope.h"
+#include "update/in_app_update.h"
+#include "update/ui/required_update_gate.h"
+#include "update/ui/update_action_button.h"
 
 namespace orvek {
 namespace {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <thread>
 
-#include "cancelled.h"
-#include "curl_http_client.h"
-#include "http_failure.h"
 #include "loopback_server.h"
+#include "platform/cancelled.h"
+#include "platform/curl/curl_http_client.h"
+#include "platform/http_failure.h"
 #include "raw_request_recorder.h"
 #include "run_task.h"
 #include "scoped_variable.h"

@@ -2,10 +2,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "file_preference_store.h"
-#include "qt_environment.h"
+#include "platform/qt/file_preference_store.h"
+#include "platform/qt/qt_environment.h"
+#include "platform/windows_path.h"
 #include "scoped_variable.h"
-#include "windows_path.h"
 
 namespace orvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "file_preference_store.h"
+#include "platform/qt/file_preference_store.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

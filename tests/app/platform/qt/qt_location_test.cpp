@@ -1,4 +1,4 @@
-#include "qt_location.h"
+#include "platform/qt/qt_location.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
@@ -7,8 +7,8 @@
 #include <QNmeaPositionInfoSource>
 #include <QTimer>
 
-#include "cancelled.h"
-#include "qt_environment.h"
+#include "platform/cancelled.h"
+#include "platform/qt/qt_environment.h"
 #include "run_task.h"
 #include "stand_in_windows.h"
 

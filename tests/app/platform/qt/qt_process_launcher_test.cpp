@@ -1,4 +1,4 @@
-#include "qt_process_launcher.h"
+#include "platform/qt/qt_process_launcher.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>

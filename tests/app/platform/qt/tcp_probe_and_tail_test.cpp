@@ -4,9 +4,9 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include "qt_tcp_probe.h"
+#include "platform/qt/qt_tcp_probe.h"
+#include "platform/text_tail_collector.h"
 #include "run_task.h"
-#include "text_tail_collector.h"
 
 namespace orvek {
 namespace {

@@ -1,7 +1,7 @@
 // The Windows location service as the client meets it: a location object of
 // our own, registered as the system's (CLSID_Location) for this process, in
 // the states the service and the privacy settings put it in.
-#include "windows_location.h"
+#include "platform/windows/windows_location.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "cancelled.h"
-#include "com_object.h"
+#include "platform/cancelled.h"
+#include "platform/windows/com_object.h"
 #include "run_task.h"
 
 namespace orvek {
