@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # build
-    cmake ninja-build g++ pkg-config perl openssl clang-format
+    cmake ninja-build g++ pkg-config perl openssl clang-format ccache
     qt6-base-dev qt6-base-dev-tools qt6-positioning-dev qcoro-qt6-dev
     nlohmann-json3-dev libcpp-httplib-dev libssl-dev libcurl4-openssl-dev
     fonts-material-design-icons-iconfont fonts-dejavu-core

@@ -8,6 +8,12 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
+# Every build of the run goes through ccache: a run after a small change
+# compiles only what changed. Paths are taken relative to the checkout, so
+# another clone of the same sources finds the same entries.
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
 cmake --preset test
 cmake --build --preset test -j "$(nproc)"
 # intercept_tls_get_addr=0 (test preset): GCC 12's sanitizer runtime may take a
