@@ -17,6 +17,7 @@
 // check fails; a crash or a sanitizer report ends it before that.
 
 #include <httplib.h>
+#include <malloc.h>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -63,6 +64,9 @@ const char* const kPaths[] = {"/api/app/register", "/api/push/messages", "/api/r
                               "/api/requests/history", "/api/app/version/windows_client"};
 
 qint64 residentKib() {
+    // Freed heap the allocator still holds would count as growth: give it
+    // back first, so the figure follows what the client keeps.
+    malloc_trim(0);
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
@@ -480,6 +484,9 @@ bool Soak::endChecks() {
     const std::set<qint64> listed = numbersShown();
     std::printf("requests the server took: %zu, numbers the page showed: %zu, cards: %zu\n",
                 stored.size(), acknowledged_.size(), listed.size());
+    if (!allListed) {
+        std::printf("history status: %s\n", labelText("historyStatus").toStdString().c_str());
+    }
     check(allListed && !stored.empty() && listed == stored,
           "the history shows every request the server took");
     check(historyStuck_ == 0, "no history load ran past its time limits");
@@ -530,6 +537,9 @@ int Soak::run() {
     qint64 warmRss = -1;
     int warmFiles = -1;
     qint64 peakRss = 0;
+    // The resident memory now and then, to tell a leak from a longer history.
+    constexpr qint64 kReportEveryMs = 120000;
+    qint64 nextReport = 0;
     while (clock.elapsed() < totalMs) {
         const qint64 cycleStart = clock.elapsed();
         planFailure();
@@ -546,6 +556,13 @@ int Soak::run() {
         if (warmRss < 0 && clock.elapsed() >= warmUpMs) {
             warmRss = rss;
             warmFiles = openFiles();
+        }
+        if (clock.elapsed() >= nextReport) {
+            std::printf("%5lld s: resident %lld KiB, %lld history cards shown\n",
+                        static_cast<long long>(clock.elapsed() / 1000), static_cast<long long>(rss),
+                        static_cast<long long>(shown("historyCard").size()));
+            std::fflush(stdout);
+            nextReport += kReportEveryMs;
         }
     }
     clearFailures();
