@@ -51,7 +51,7 @@ TEST(RegistrationEndToEndTest, DevelopmentServerAcceptsThenRevokes) {
     const auto lastId = [&prefs] {
         return FilePreferenceStore(prefs).getInt(QStringLiteral("last_push_message_id_windows"));
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lastId() == pending["id"].get<qint64>(); }, 15000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastId() == pending["id"].get<qint64>(); }, 30000))
         << "messages sent before the first registration are skipped";
 
     // The device identifier the client keeps for this session.

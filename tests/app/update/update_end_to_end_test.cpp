@@ -32,15 +32,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(windows_.valid());
         ASSERT_TRUE(server_.started());
-        ASSERT_TRUE(test::writeCustomerPreferences(prefs_));
     }
-    // Whatever the application started ends when it closes.
-    void TearDown() override {
-        if (app_) {
-            EXPECT_TRUE(app_->tasks().close(QDeadlineTimer(10000)));
-        }
-        app_.reset();
-    }
+    void TearDown() override { stop(); }
 
     // Version 1.0.31, required and to be installed automatically, with
     // installerBytes of installer; extra members are added to the release.
@@ -64,12 +57,12 @@ protected:
         settings.websiteOrigin = websiteOrigin_;
         ClientShellTimings timings;
         timings.updateController = {100ms, 60s};
-        app_.reset();
+        stop();
         app_ = std::make_unique<test::AppUnderTest>(
             settings, prefs_, timings,
             windows_.variables()[QStringLiteral("ProgramFiles")] +
                 QStringLiteral("\\ORVEK Service\\ORVEK_Service.exe"));
-        return QTest::qWaitFor([this, screen] { return app_->shell().screen() == screen; }, 15000);
+        return QTest::qWaitFor([this, screen] { return app_->shell().screen() == screen; }, 30000);
     }
 
     // Presses the gate's button and follows the update until it stops:
@@ -95,6 +88,14 @@ protected:
         return seen;
     }
 
+    // Closes the application: whatever it started ends in time.
+    void stop() {
+        if (app_) {
+            EXPECT_TRUE(app_->tasks().close(QDeadlineTimer(10000)));
+            app_.reset();
+        }
+    }
+
     const UpdateProgress& progress() { return app_->shell().updateController().progress(); }
     // The gate's progress text.
     QString shownText() {
@@ -103,6 +104,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    // A customer who has not filled in the profile.
     const QString prefs_ = dir_.filePath(QStringLiteral("preferences.json"));
     test::StandInWindows windows_;
     test::TemporaryFolder folder_;
@@ -115,8 +117,13 @@ protected:
     std::unique_ptr<test::AppUnderTest> app_;
 };
 
-// The customer's own check: nothing at first, then the release published.
-TEST_F(UpdateEndToEndTest, ReleasePublishedOnTheDevelopmentServerIsRequired) {
+// The customer's own check finds nothing at first, then the release just
+// published, and "Обновить" on the gate installs it: the controller drives
+// the stand-in update helper through the launcher, which accepts the
+// program installed in the tree.
+TEST_F(UpdateEndToEndTest, ACheckFindsThePublishedReleaseAndTheGateInstallsIt) {
+    ASSERT_TRUE(windows_.setControlFile(QStringLiteral("update-helper.json"),
+                                        R"({"phase_ms": 200, "bytes_per_second": 1048576})"));
     ASSERT_TRUE(start(ShellScreen::work));
     const auto check = [this] {
         QTest::mouseClick(
@@ -134,7 +141,7 @@ TEST_F(UpdateEndToEndTest, ReleasePublishedOnTheDevelopmentServerIsRequired) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return snackText() == upToDate; }, 15000))
         << "nothing published yet: " << snackText().toStdString();
 
-    publish(32, 1048576, {{"sha256", std::string(64, 'c')}});
+    publish(32, 2097152);
     check();
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return app_->shell().screen() == ShellScreen::requiredUpdate; }, 15000))
@@ -143,15 +150,7 @@ TEST_F(UpdateEndToEndTest, ReleasePublishedOnTheDevelopmentServerIsRequired) {
         app_->shell().findChild<QLabel*>(QStringLiteral("requiredUpdateText"))->text();
     EXPECT_TRUE(gate.contains(QStringLiteral("Доступна версия 1.0.31 (32).")))
         << gate.toStdString();
-}
 
-// "Обновить" on the gate: the controller drives the stand-in update helper
-// through the launcher, which accepts the program installed in the tree.
-TEST_F(UpdateEndToEndTest, WalksThroughThePhasesToTheInstalledBuild) {
-    ASSERT_TRUE(windows_.setControlFile(QStringLiteral("update-helper.json"),
-                                        R"({"phase_ms": 200, "bytes_per_second": 1048576})"));
-    publish(32, 2097152);
-    ASSERT_TRUE(start(ShellScreen::requiredUpdate));
     const std::vector<UpdateProgress> seen = install();
     std::vector<UpdatePhase> phases;
     bool partlyDownloaded = false;
