@@ -78,12 +78,7 @@ protected:
         if (button != nullptr) {
             QTest::mouseClick(button, Qt::LeftButton);
         }
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return controller.progress().phase != UpdatePhase::idle &&
-                       !controller.progress().active();
-            },
-            60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !seen.empty() && !seen.back().active(); }, 60000));
         QObject::disconnect(recording);
         return seen;
     }
@@ -204,11 +199,13 @@ TEST_F(UpdateEndToEndTest, NoSuchReleaseOnTheServer) {
 }
 
 // The installer spoiled on its way to the update helper: the update fails
-// with the download's message, and after a restart "Обновить" installs it.
+// with the download's message, the helper allows a new attempt, and
+// "Повторить" on the gate installs it at last.
 TEST_F(UpdateEndToEndTest, ADownloadSpoiledOnTheWayFailsAndTheNextOneInstalls) {
-    ASSERT_TRUE(
-        windows_.setControlFile(QStringLiteral("update-helper.json"), R"({"phase_ms": 50})"));
+    ASSERT_TRUE(windows_.setControlFile(QStringLiteral("update-helper.json"),
+                                        R"({"phase_ms": 50, "can_retry": true})"));
     publish(32, 1048576);
+    ASSERT_TRUE(start(ShellScreen::requiredUpdate));
     httplib::Client admin("127.0.0.1", server_.adminPort());
     const nlohmann::json faults[] = {
         {{"fault", "close_after_headers"}},
@@ -220,16 +217,14 @@ TEST_F(UpdateEndToEndTest, ADownloadSpoiledOnTheWayFailsAndTheNextOneInstalls) {
         plan["path"] = "/downloads/ORVEK_Service_Setup.exe";
         const auto planned = admin.Post("/admin/fail", plan.dump(), "application/json");
         ASSERT_TRUE(planned && planned->status == 200);
-        ASSERT_TRUE(start(ShellScreen::requiredUpdate));
         install();
         EXPECT_EQ(progress(),
-                  UpdateProgress::of(UpdatePhase::failed, QStringLiteral("download_failed")));
+                  UpdateProgress::of(UpdatePhase::failed, QStringLiteral("download_failed"), true));
         EXPECT_EQ(shownText(),
                   QStringLiteral("Не удалось скачать обновление. Проверьте интернет и повторите."));
     }
-    ASSERT_TRUE(start(ShellScreen::requiredUpdate));
     install();
-    EXPECT_EQ(progress(), UpdateProgress::of(UpdatePhase::completed));
+    EXPECT_EQ(progress().phase, UpdatePhase::completed);
 }
 
 }  // namespace
