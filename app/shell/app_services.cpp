@@ -92,7 +92,7 @@ private:
 struct AppServices::Parts {
     Parts(const Settings& settings, std::unique_ptr<PreferenceStore> preferenceStore,
           engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher,
-          engine::FilePicker* filePicker)
+          engine::FilePicker* filePicker, QString program)
         : preferences(std::move(preferenceStore)),
           windowChannel(messenger, tasks),
           identity({launcher, environment, *preferences, tasks}),
@@ -110,6 +110,8 @@ struct AppServices::Parts {
           requestFacilities{location, files, geocoder, settings.shopAddress,
                             settings.twoGisLocationBase},
           updateHelperSha256(settings.updateHelperSha256),
+          programPath(program.isEmpty() ? WindowsUpdateControlTransport::runningExecutable()
+                                        : std::move(program)),
           rustDeskRepair({launcher, environment, rustDesk, tasks}, settings.rustDeskHost),
           remoteSupport(
               {rustDesk, rustDeskRepair, backend, registration, identity, environment, tcpProbe},
@@ -147,6 +149,7 @@ struct AppServices::Parts {
     ReverseGeocoder geocoder;
     ServiceRequestFacilities requestFacilities;
     QString updateHelperSha256;
+    QString programPath;
     // The one repair slot of the process, shared by every remote-help page.
     RustDeskRepair rustDeskRepair;
     QtTcpProbe tcpProbe;
@@ -157,9 +160,9 @@ struct AppServices::Parts {
 
 AppServices::AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
                          engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher,
-                         engine::FilePicker* filePicker)
+                         engine::FilePicker* filePicker, QString program)
     : parts_(std::make_unique<Parts>(settings, std::move(preferences), messenger, urlLauncher,
-                                     filePicker)) {
+                                     filePicker, std::move(program))) {
 }
 
 AppServices::~AppServices() {
@@ -186,7 +189,7 @@ ClientShell::Services AppServices::shellServices(
             [parts = parts_.get()] {
                 return std::make_unique<WindowsUpdateControlTransport>(
                     parts->launcher, parts->environment, parts->updateHelperSha256,
-                    WindowsUpdateControlTransport::runningExecutable());
+                    parts->programPath);
             },
             parts_->remoteHelp};
 }

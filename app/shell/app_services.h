@@ -30,10 +30,13 @@ class AppServices {
 public:
     // messenger: the engine's end of the window channel; urlLauncher and
     // filePicker: the host's facilities, null when it has none. All of them
-    // must outlive this object.
+    // must outlive this object. program: the full path of the installed
+    // program that the update helper's launcher checks; empty for the path
+    // the system started this process by (tests run the application from
+    // elsewhere than its installation).
     AppServices(const Settings& settings, std::unique_ptr<PreferenceStore> preferences,
                 engine::BinaryMessenger& messenger, engine::UrlLauncher* urlLauncher,
-                engine::FilePicker* filePicker = nullptr);
+                engine::FilePicker* filePicker = nullptr, QString program = {});
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;

@@ -33,9 +33,11 @@ inline bool writeCustomerPreferences(const QString& path) {
 // drive it as the customer does, on the product's own wiring.
 class AppUnderTest {
 public:
-    // preferencesFile: where the customer's preferences are kept.
+    // preferencesFile: where the customer's preferences are kept; program:
+    // where the application is installed (in the stand-in tree), empty for
+    // this test program.
     AppUnderTest(const Settings& settings, const QString& preferencesFile,
-                 ClientShellTimings timings = {})
+                 ClientShellTimings timings = {}, QString program = {})
         : store_(preferencesFile) {
         auto [hostEnd, appEnd] =
             engine::QueuedMessenger::createPair([](engine::QueuedMessenger::Task task) {
@@ -50,7 +52,8 @@ public:
                 result(engine::MethodReply::success());
             });
         services_ = std::make_unique<AppServices>(
-            settings, std::make_unique<ForwardingPreferenceStore>(store_), *appEnd_, &urls_);
+            settings, std::make_unique<ForwardingPreferenceStore>(store_), *appEnd_, &urls_,
+            nullptr, std::move(program));
         ClientShell::Services wiring = services_->shellServices(
             [](std::function<void()> callback) { QTimer::singleShot(0, std::move(callback)); });
         tasks_ = &wiring.tasks;
