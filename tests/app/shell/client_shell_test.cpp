@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <qcoro/qcorotask.h>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -316,6 +317,41 @@ TEST_F(ClientShellTest, EveryNavigationEntryOpensItsPage) {
     }
 }
 
+TEST_F(ClientShellTest, APageChosenByKeysStartsAtItsFirstControl) {
+    startWorking();
+    shell_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell_.get()));
+    // Shown first, the profile page has the focus already.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("Имя"));
+    const struct {
+        ShellPage page;
+        Qt::Key key;
+        const char* first;
+    } cases[] = {
+        {ShellPage::serviceRequest, Qt::Key_Space, "Адрес или геоданные"},
+        {ShellPage::remoteSupport, Qt::Key_Return, "Получить удалённую помощь"},
+        {ShellPage::about, Qt::Key_Space, "Компьютеры и комплектующие"},
+        {ShellPage::history, Qt::Key_Return, "Обновить историю"},
+        {ShellPage::profile, Qt::Key_Enter, "Имя"},
+    };
+    for (const auto& c : cases) {
+        auto* entry = shell_->findChild<NavButton*>(navEntryName(c.page));
+        ASSERT_NE(entry, nullptr);
+        entry->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(entry, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_TRUE(waitFor([&] { return shell_->selectedPage() == c.page; }));
+        EXPECT_TRUE(waitFor([&] {
+            const QWidget* focus = QApplication::focusWidget();
+            return focus != nullptr && focus->accessibleName() == QString::fromUtf8(c.first);
+        })) << c.first
+            << ": "
+            << (QApplication::focusWidget()
+                    ? QApplication::focusWidget()->accessibleName().toStdString()
+                    : std::string("no focus"));
+    }
+}
+
 TEST_F(ClientShellTest, TheStoredProfileFillsTheSideNavigation) {
     const struct {
         QByteArray stored;
@@ -568,6 +604,8 @@ TEST_F(ClientShellTest, AFailedIdentityOffersARetryThatAsksForTheSessionAgain) {
     auto* retry = shell_->findChild<QAbstractButton*>(QStringLiteral("identityRetry"));
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->text(), QStringLiteral("Повторить"));
+    // A keyboard user starts on the one thing the screen offers.
+    EXPECT_EQ(shell_->focusWidget(), retry);
     EXPECT_EQ(sessionQueries(windows_), 1);
 
     windows_.setBehaviour("powershell.exe.session", nlohmann::json::object());
