@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controls/app_page.h"
 #include "controls/button_keys.h"
 #include "controls/keyboard_focus.h"
 #include "controls/orvek_input.h"
@@ -86,6 +88,24 @@ TEST(KeyboardFocus, AScreenStartsAtItsFirstControlThatTakesTheFocus) {
     new QVBoxLayout(&empty);
     focusFirstControl(&empty);
     EXPECT_EQ(QApplication::focusWidget(), field->editor());
+}
+
+TEST(AppPage, IsNoStopOfTabAndScrollsByPageKeysFromAControlInIt) {
+    AppPage page(QStringLiteral("История заявок"), QStringLiteral("Заявки клиента."),
+                 QStringLiteral("assets/services/repair.jpg"));
+    auto* button =
+        new OrvekOutlineButton(QStringLiteral("ORVEK"), QStringLiteral("storefront"), [] {});
+    page.bodyLayout()->addWidget(button);
+    page.bodyLayout()->addSpacing(3000);
+    page.resize(800, 500);
+    ASSERT_TRUE(shownActive(page));
+    EXPECT_FALSE(page.focusPolicy() & Qt::TabFocus);
+
+    button->setFocus();
+    const int before = page.verticalScrollBar()->value();
+    QTest::keyClick(button, Qt::Key_PageDown);
+    EXPECT_GT(page.verticalScrollBar()->value(), before);
+    EXPECT_EQ(QApplication::focusWidget(), button);
 }
 
 TEST(SnackBar, EscapeSendsItAwayWhereverTheFocusIs) {

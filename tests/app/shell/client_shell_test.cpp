@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <qcoro/qcorotask.h>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -317,13 +318,19 @@ TEST_F(ClientShellTest, EveryNavigationEntryOpensItsPage) {
     }
 }
 
+// What a screen reader says the control with the keyboard focus is.
+QString focusedName() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name)
+                            : QStringLiteral("no focus");
+}
+
 TEST_F(ClientShellTest, APageChosenByKeysStartsAtItsFirstControl) {
     startWorking();
     shell_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(shell_.get()));
     // Shown first, the profile page has the focus already.
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("Имя"));
+    EXPECT_EQ(focusedName(), QStringLiteral("Имя"));
     const struct {
         ShellPage page;
         Qt::Key key;
@@ -331,7 +338,7 @@ TEST_F(ClientShellTest, APageChosenByKeysStartsAtItsFirstControl) {
     } cases[] = {
         {ShellPage::serviceRequest, Qt::Key_Space, "Адрес или геоданные"},
         {ShellPage::remoteSupport, Qt::Key_Return, "Получить удалённую помощь"},
-        {ShellPage::about, Qt::Key_Space, "Компьютеры и комплектующие"},
+        {ShellPage::about, Qt::Key_Space, "Заправка картриджей"},
         {ShellPage::history, Qt::Key_Return, "Обновить историю"},
         {ShellPage::profile, Qt::Key_Enter, "Имя"},
     };
@@ -341,14 +348,8 @@ TEST_F(ClientShellTest, APageChosenByKeysStartsAtItsFirstControl) {
         entry->setFocus(Qt::TabFocusReason);
         QTest::keyClick(entry, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         EXPECT_TRUE(waitFor([&] { return shell_->selectedPage() == c.page; }));
-        EXPECT_TRUE(waitFor([&] {
-            const QWidget* focus = QApplication::focusWidget();
-            return focus != nullptr && focus->accessibleName() == QString::fromUtf8(c.first);
-        })) << c.first
-            << ": "
-            << (QApplication::focusWidget()
-                    ? QApplication::focusWidget()->accessibleName().toStdString()
-                    : std::string("no focus"));
+        EXPECT_TRUE(waitFor([&] { return focusedName() == QString::fromUtf8(c.first); }))
+            << c.first << ": " << focusedName().toStdString();
     }
 }
 
@@ -755,6 +756,7 @@ TEST_F(ClientShellTest, ASignedReleaseBringsTheGateTheBalloonAndTheInstallButton
     auto* button = shell_->findChild<QAbstractButton*>(QStringLiteral("updateActionButton"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Обновить"));
+    EXPECT_EQ(shell_->focusWidget(), button) << "the gate starts at its one action";
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(waitFor([this] {
         return visibleLabel("updateProgressText") ==
