@@ -281,8 +281,9 @@ void ComputerInfoDialog::mousePressEvent(QMouseEvent* event) {
 }
 
 void ComputerInfoDialog::keyPressEvent(QKeyEvent* event) {
+    // Arrows stay the buttons' own.
     static const std::array kScrollKeys = {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home,
-                                           Qt::Key_End,    Qt::Key_Up,       Qt::Key_Down};
+                                           Qt::Key_End};
     if (scroll_ != nullptr && std::ranges::find(kScrollKeys, event->key()) != kScrollKeys.end()) {
         QCoreApplication::sendEvent(scroll_->verticalScrollBar(), event);
         return;
