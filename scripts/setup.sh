@@ -14,7 +14,7 @@ packages=(
     # the pictures of pages that need a customer's clicks
     xdotool
     # the client driven by keys over the accessibility bus, in a D-Bus session of its own
-    dbus at-spi2-core python3-pyatspi
+    dbus-daemon at-spi2-core python3-pyatspi
     # the Windows host: cross build and its tests under Wine
     g++-mingw-w64-x86-64 wine wine64 googletest
     # the Windows setup and its Authenticode signatures
