@@ -13,6 +13,8 @@ packages=(
     libgtest-dev libgmock-dev xvfb xauth imagemagick jq curl python3 procps xz-utils
     # the pictures of pages that need a customer's clicks
     xdotool
+    # the client driven by keys over the accessibility bus, in a D-Bus session of its own
+    dbus-daemon at-spi2-core python3-pyatspi
     # the Windows host: cross build and its tests under Wine
     g++-mingw-w64-x86-64 wine wine64 googletest
     # the Windows setup and its Authenticode signatures

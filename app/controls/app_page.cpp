@@ -15,6 +15,9 @@ AppPage::AppPage(const QString& title, const QString& subtitle, const QString& b
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a stop of Tab's own: the page scrolls to the control that takes the
+    // focus, and Page Up and Page Down reach it from any control inside.
+    setFocusPolicy(Qt::NoFocus);
 
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("pageTitle"));

@@ -14,6 +14,7 @@ constexpr int kPadding = 20;
 constexpr int kButtonIconSize = 20;
 constexpr int kGap = 10;
 constexpr qreal kButtonRadius = 14;
+constexpr qreal kFocusGap = 3;
 
 }  // namespace
 
@@ -76,8 +77,13 @@ void OrvekButton::paintEvent(QPaintEvent*) {
     const bool enabled = isEnabled();
     const bool hovered = enabled && underMouse();
     const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
+    // With the focus the button draws itself smaller inside an accent frame,
+    // which then shows around a filled button as around an outlined one.
+    const bool focused = hasFocus() && enabled;
+    const qreal inset = focused ? kFocusGap : 0;
     QPainterPath shape;
-    shape.addRoundedRect(frame, kButtonRadius, kButtonRadius);
+    shape.addRoundedRect(frame.adjusted(inset, inset, -inset, -inset), kButtonRadius - inset,
+                         kButtonRadius - inset);
 
     QColor content;
     if (fill_ == Fill::filled) {
@@ -100,9 +106,10 @@ void OrvekButton::paintEvent(QPaintEvent*) {
         painter.drawPath(shape);
         content = enabled ? OrvekTheme::accentLight : OrvekTheme::mutedText;
     }
-    if (hasFocus() && enabled) {
-        painter.setPen(QPen(OrvekTheme::tint(Qt::white, 160), 1.5));
-        painter.drawRoundedRect(frame.adjusted(2, 2, -2, -2), kButtonRadius - 2, kButtonRadius - 2);
+    if (focused) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(OrvekTheme::focusPen());
+        painter.drawRoundedRect(frame, kButtonRadius, kButtonRadius);
     }
 
     const QRect icon = iconRect();

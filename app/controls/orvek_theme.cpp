@@ -90,4 +90,12 @@ QColor OrvekTheme::tint(QColor color, int alpha) {
     return color;
 }
 
+QPen OrvekTheme::focusPen() {
+    return QPen(accent, 2);
+}
+
+QString OrvekTheme::focusFrameRule(const QString& selector) {
+    return QStringLiteral("%1:focus { border: 2px solid %2; }").arg(selector, accent.name());
+}
+
 }  // namespace orvek

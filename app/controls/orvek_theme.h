@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QPen>
+#include <QString>
 
 class QLabel;
 class QWidget;
@@ -42,6 +44,13 @@ public:
 
     // color with its alpha replaced, for tinted backgrounds.
     static QColor tint(QColor color, int alpha);
+
+    // The frame around the control that has the keyboard focus, drawn by
+    // every control so the focus is always seen, whatever the background.
+    static QPen focusPen();
+    // The same frame for buttons styled by a style sheet: a rule to append
+    // to the button's own sheet, for the widgets that selector names.
+    static QString focusFrameRule(const QString& selector);
 };
 
 }  // namespace orvek

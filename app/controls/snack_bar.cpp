@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 
@@ -39,10 +40,16 @@ SnackBar::SnackBar(QWidget* host, const QString& text) : QLabel(host) {
     setContentsMargins(18, 14, 18, 14);
     host->installEventFilter(this);
     place();
-    QTimer::singleShot(kShownFor, this, [this] {
+    const auto close = [this] {
         hide();
         deleteLater();
-    });
+    };
+    QTimer::singleShot(kShownFor, this, close);
+    // Escape closes it at once; with another bar shown too, each Escape
+    // closes one of them.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, close);
+    connect(escape, &QShortcut::activatedAmbiguously, this, close);
 }
 
 bool SnackBar::eventFilter(QObject* watched, QEvent* event) {

@@ -1,11 +1,14 @@
 #include "shell/client_shell.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "controls/button_keys.h"
 #include "controls/centred_box.h"
+#include "controls/keyboard_focus.h"
 #include "controls/progress_notice.h"
 #include "controls/snack_bar.h"
 #include "identity/app_client_registration.h"
@@ -46,6 +49,7 @@ ClientShell::ClientShell(Services services, ClientShellTimings timings, QWidget*
           [this](AppPushMessage message) { return showPushMessage(std::move(message)); }, this)),
       pushMessages_(new PushMessageQueue(this, services_.urls, timings_.pushMessageShownFor)) {
     setObjectName(QStringLiteral("clientShell"));
+    letEnterPressButtons(*qApp);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -319,6 +323,10 @@ void ClientShell::build() {
         view_->show();
         // A push message stays over whichever screen comes.
         pushMessages_->raise();
+        // The work layout's page takes the focus itself, below.
+        if (screen != ShellScreen::work) {
+            focusFirstControl(view_);
+        }
         emit screenShown(screen);
     }
     if (sideNav_ != nullptr) {
@@ -418,6 +426,8 @@ void ClientShell::showSelectedPage() {
     shownPage_ = state_.selectedPage;
     pageHolder_->layout()->addWidget(page_);
     page_->show();
+    // Whether chosen by key or by click, the page is where the work goes on.
+    focusFirstControl(page_);
 }
 
 }  // namespace orvek

@@ -233,7 +233,7 @@ void ServiceTile::paintEvent(QPaintEvent*) {
     }
     painter.restore();
     const bool focused = hasFocus();
-    painter.setPen(QPen(focused ? OrvekTheme::accent : OrvekTheme::border, focused ? 1.5 : 1));
+    painter.setPen(focused ? OrvekTheme::focusPen() : QPen(OrvekTheme::border, 1));
     painter.drawPath(shape);
 }
 

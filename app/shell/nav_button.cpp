@@ -45,10 +45,15 @@ void NavButton::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(OrvekTheme::tint(OrvekTheme::accent, 170), 1));
         painter.setBrush(OrvekTheme::tint(OrvekTheme::accent, 38));
         painter.drawRoundedRect(frame, 14, 14);
-    } else if (underMouse() || isDown() || hasFocus()) {
+    } else if (underMouse() || isDown()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(OrvekTheme::tint(Qt::white, isDown() ? 22 : 12));
         painter.drawRoundedRect(frame, 14, 14);
+    }
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(OrvekTheme::focusPen());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
     }
     const QColor content = selected_ ? OrvekTheme::accentLight : OrvekTheme::mutedText;
     const QRect icon(kNavPadding, (height() - kNavIconSize) / 2, kNavIconSize, kNavIconSize);

@@ -58,6 +58,11 @@ void UpdateCheckButton::paintEvent(QPaintEvent*) {
                          ? OrvekTheme::tint(OrvekTheme::accent, 28)
                          : QColor(Qt::transparent));
     painter.drawRoundedRect(frame, 12, 12);
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(OrvekTheme::focusPen());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    }
     const QColor content = isEnabled() ? OrvekTheme::accentLight : OrvekTheme::mutedText;
     if (isEnabled()) {
         MaterialIcons::paint(painter, QStringLiteral("system_update_alt"), iconRect(), content);

@@ -48,7 +48,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
 
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(OrvekTheme::accentLight, 2));
+        painter.setPen(OrvekTheme::focusPen());
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 0.5,
                                 radius + 0.5);
     }

@@ -1,7 +1,9 @@
 #include "computer_info/ui/computer_info_dialog.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +11,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 #include <utility>
 
 #include "assets/material_icons.h"
@@ -67,7 +71,8 @@ QToolButton* iconButton(const QString& iconName, const QString& tip, const QStri
     button->setFixedSize(40, 40);
     button->setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
-                       "QToolButton:hover { background: rgba(255, 255, 255, 20); }"));
+                       "QToolButton:hover { background: rgba(255, 255, 255, 20); }") +
+        OrvekTheme::focusFrameRule(QStringLiteral("QToolButton")));
     return button;
 }
 
@@ -275,6 +280,17 @@ void ComputerInfoDialog::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
+void ComputerInfoDialog::keyPressEvent(QKeyEvent* event) {
+    // Arrows stay the buttons' own.
+    static const std::array kScrollKeys = {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home,
+                                           Qt::Key_End};
+    if (scroll_ != nullptr && std::ranges::find(kScrollKeys, event->key()) != kScrollKeys.end()) {
+        QCoreApplication::sendEvent(scroll_->verticalScrollBar(), event);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 ComputerInfoDialog::~ComputerInfoDialog() {
     // Gone with its window, without being closed first.
     if (collection_) {
@@ -284,6 +300,11 @@ ComputerInfoDialog::~ComputerInfoDialog() {
 
 void ComputerInfoDialog::done(int result) {
     QDialog::done(result);
+    // The window below takes the keys again, its focus still on what opened
+    // the dialog; not every window manager (nor none) gives it back.
+    if (window_ && window_->isVisible()) {
+        window_->activateWindow();
+    }
     if (closing_) {
         return;
     }
@@ -369,6 +390,9 @@ QWidget* ComputerInfoDialog::contentBody(const ComputerInfo& info) {
     layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("sectionsArea"));
+    // Not a stop of Tab's own, which would have no name: the dialog scrolls
+    // it by keys.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     // Its own bar would narrow the sections; an overlay in the margin

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -68,7 +69,8 @@ QToolButton* closeButton() {
     button->setFixedSize(36, 36);
     button->setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: 18px; background: transparent; }"
-                       "QToolButton:hover { background: rgba(255, 255, 255, 20); }"));
+                       "QToolButton:hover { background: rgba(255, 255, 255, 20); }") +
+        OrvekTheme::focusFrameRule(QStringLiteral("QToolButton")));
     return button;
 }
 
@@ -85,7 +87,8 @@ QPushButton* openButton() {
                        " background: transparent; padding: 0 12px; }"
                        "QPushButton:hover { background: %2; }")
             .arg(OrvekTheme::accentLight.name(),
-                 OrvekTheme::tint(OrvekTheme::accent, 40).name(QColor::HexArgb)));
+                 OrvekTheme::tint(OrvekTheme::accent, 40).name(QColor::HexArgb)) +
+        OrvekTheme::focusFrameRule(QStringLiteral("QPushButton")));
     return button;
 }
 
@@ -120,6 +123,11 @@ PushMessageBar::PushMessageBar(QWidget* host, const AppPushMessage& message,
     }
     row->addWidget(close_, 0, Qt::AlignVCenter);
     connect(close_, &QToolButton::clicked, this, &PushMessageBar::dismiss);
+    // Escape closes the bar wherever the focus is in the window; with a
+    // snack bar shown too, each Escape closes one of them.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &PushMessageBar::dismiss);
+    connect(escape, &QShortcut::activatedAmbiguously, this, &PushMessageBar::dismiss);
 
     host->installEventFilter(this);
     place();

@@ -86,7 +86,8 @@ QWidget* chip(const Attachment& attachment, AttachmentPicker* picker) {
     remove->setFixedSize(30, 30);
     remove->setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: 15px; background: transparent; }"
-                       "QToolButton:hover { background: rgba(255, 255, 255, 24); }"));
+                       "QToolButton:hover { background: rgba(255, 255, 255, 24); }") +
+        OrvekTheme::focusFrameRule(QStringLiteral("QToolButton")));
     const quint64 id = attachment.id;
     QObject::connect(remove, &QToolButton::clicked, picker,
                      [picker, id] { emit picker->removeRequested(id); });

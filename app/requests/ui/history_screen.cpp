@@ -57,7 +57,8 @@ QToolButton* refreshButton() {
     button->setFixedSize(44, 44);
     button->setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: 22px; background: transparent; }"
-                       "QToolButton:hover { background: rgba(255, 255, 255, 20); }"));
+                       "QToolButton:hover { background: rgba(255, 255, 255, 20); }") +
+        OrvekTheme::focusFrameRule(QStringLiteral("QToolButton")));
     return button;
 }
 

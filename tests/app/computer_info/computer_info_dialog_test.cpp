@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -573,6 +575,36 @@ TEST_F(ComputerInfoDialogTest, ALargeDescriptionShowsItsSectionsFirstAndEveryRow
     }
     const QWidget* printers = section("Установленные принтеры");
     EXPECT_GT(printers->height(), 80 * 30) << "the section grew to hold every row";
+}
+
+TEST_F(ComputerInfoDialogTest, KeysScrollTheDescriptionFromTheButtonsAndEscapeCloses) {
+    describe(largeComputer());
+    open();
+    ASSERT_NE(body("contentBody"), nullptr);
+    auto* area = dialog_->findChild<QScrollArea*>("sectionsArea");
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus) << "no Tab stop without a name";
+    auto* close = dialog_->findChild<QAbstractButton*>("closeButton");
+    close->setFocus(Qt::TabFocusReason);
+    QScrollBar* bar = area->verticalScrollBar();
+
+    const struct {
+        Qt::Key key;
+        bool down;
+    } keys[] = {{Qt::Key_PageDown, true},
+                {Qt::Key_End, true},
+                {Qt::Key_PageUp, false},
+                {Qt::Key_Home, false}};
+    for (const auto& key : keys) {
+        const int before = bar->value();
+        QTest::keyClick(close, key.key);
+        EXPECT_EQ(bar->value() > before, key.down) << key.key;
+        EXPECT_EQ(bar->value() < before, !key.down) << key.key;
+    }
+    EXPECT_EQ(bar->value(), 0);
+
+    QTest::keyClick(close, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog_ || !dialog_->isVisible(); }));
 }
 
 TEST_F(ComputerInfoDialogTest, ClosingOrRefreshingWhileRowsAreAddedIsSafe) {

@@ -5,6 +5,8 @@
 #include <openssl/evp.h>
 #include <qcoro/qcorotask.h>
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -316,6 +318,41 @@ TEST_F(ClientShellTest, EveryNavigationEntryOpensItsPage) {
     }
 }
 
+// What a screen reader says the control with the keyboard focus is.
+QString focusedName() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name)
+                            : QStringLiteral("no focus");
+}
+
+TEST_F(ClientShellTest, APageChosenByKeysStartsAtItsFirstControl) {
+    startWorking();
+    shell_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell_.get()));
+    // Shown first, the profile page has the focus already.
+    EXPECT_EQ(focusedName(), QStringLiteral("Имя"));
+    const struct {
+        ShellPage page;
+        Qt::Key key;
+        const char* first;
+    } cases[] = {
+        {ShellPage::serviceRequest, Qt::Key_Space, "Адрес или геоданные"},
+        {ShellPage::remoteSupport, Qt::Key_Return, "Получить удалённую помощь"},
+        {ShellPage::about, Qt::Key_Space, "Заправка картриджей"},
+        {ShellPage::history, Qt::Key_Return, "Обновить историю"},
+        {ShellPage::profile, Qt::Key_Enter, "Имя"},
+    };
+    for (const auto& c : cases) {
+        auto* entry = shell_->findChild<NavButton*>(navEntryName(c.page));
+        ASSERT_NE(entry, nullptr);
+        entry->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(entry, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_TRUE(waitFor([&] { return shell_->selectedPage() == c.page; }));
+        EXPECT_TRUE(waitFor([&] { return focusedName() == QString::fromUtf8(c.first); }))
+            << c.first << ": " << focusedName().toStdString();
+    }
+}
+
 TEST_F(ClientShellTest, TheStoredProfileFillsTheSideNavigation) {
     const struct {
         QByteArray stored;
@@ -568,6 +605,8 @@ TEST_F(ClientShellTest, AFailedIdentityOffersARetryThatAsksForTheSessionAgain) {
     auto* retry = shell_->findChild<QAbstractButton*>(QStringLiteral("identityRetry"));
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->text(), QStringLiteral("Повторить"));
+    // A keyboard user starts on the one thing the screen offers.
+    EXPECT_EQ(shell_->focusWidget(), retry);
     EXPECT_EQ(sessionQueries(windows_), 1);
 
     windows_.setBehaviour("powershell.exe.session", nlohmann::json::object());
@@ -717,6 +756,7 @@ TEST_F(ClientShellTest, ASignedReleaseBringsTheGateTheBalloonAndTheInstallButton
     auto* button = shell_->findChild<QAbstractButton*>(QStringLiteral("updateActionButton"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Обновить"));
+    EXPECT_EQ(shell_->focusWidget(), button) << "the gate starts at its one action";
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(waitFor([this] {
         return visibleLabel("updateProgressText") ==

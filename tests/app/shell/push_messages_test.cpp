@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -496,6 +497,35 @@ TEST_F(PushMessagesTest, ALongMessageIsCutToFourLinesAndClosedThroughItsAccessib
         findByName(QAccessible::queryAccessibleInterface(shownBar()), QStringLiteral("Открыть")),
         nullptr);
     close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitFor([&] { return shownBar() == nullptr; }));
+    EXPECT_TRUE(launcher_.launched.empty());
+}
+
+TEST_F(PushMessagesTest, EscapeClosesAMessageBarWhereverTheFocusIsAndTabReachesIt) {
+    queueOnServer({{31, "Акция", "Ремонт ноутбуков", "https://orvek.kz/2"},
+                   {32, "Новость", "Второй сервис", "https://orvek.kz/3"}});
+    startWorking();
+    shell_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell_.get()));
+    ASSERT_TRUE(waitFor([&] { return shownBarText().startsWith(QStringLiteral("Акция")); }));
+    QWidget* field = QApplication::focusWidget();
+    ASSERT_NE(field, nullptr) << "the page's first field";
+
+    // A keyboard user reaches the bar's buttons with Tab.
+    bool reached = false;
+    for (int i = 0; i < 40 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget() == barButton("pushMessageOpen");
+    }
+    EXPECT_TRUE(reached);
+
+    // Escape from the page's field closes the first; the second follows and
+    // goes the same way from within itself.
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return shownBarText().startsWith(QStringLiteral("Новость")); }));
+    barButton("pushMessageClose")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(barButton("pushMessageClose"), Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return shownBar() == nullptr; }));
     EXPECT_TRUE(launcher_.launched.empty());
 }
