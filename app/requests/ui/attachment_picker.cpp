@@ -23,6 +23,7 @@ constexpr int kIconSize = 18;
 const QString kHint = QStringLiteral(
     "Можно прикрепить фото, PDF, документы и другие файлы. Они попадут в карточку Trello.");
 const QString kRemoveTip = QStringLiteral("Удалить");
+const QString kScreenshotTip = QStringLiteral("Сделать снимок экрана и приложить к заявке");
 
 QLabel* iconLabel(const char* name, int size, const QColor& color) {
     auto* label = new QLabel;
@@ -102,12 +103,19 @@ QString attachmentFileName(const QString& path) {
 
 AttachmentPicker::AttachmentPicker(QWidget* parent)
     : QFrame(parent),
+      screenshot_(new OrvekOutlineButton(QStringLiteral("Снимок экрана"),
+                                         QStringLiteral("screenshot_monitor"),
+                                         [this] { emit screenshotRequested(); })),
       add_(new OrvekOutlineButton(QStringLiteral("Добавить файлы"),
                                   QStringLiteral("add_photo_alternate"),
                                   [this] { emit addRequested(); })),
       hint_(new QLabel(kHint)),
       chips_(new QWidget),
       chipFlow_(new FlowLayout(kChipGap, kChipGap, {}, chips_)) {
+    screenshot_->setObjectName(QStringLiteral("requestScreenshot"));
+    screenshot_->setAccessibleName(kScreenshotTip);
+    screenshot_->setToolTip(kScreenshotTip);
+    screenshot_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     add_->setObjectName(QStringLiteral("requestAddFiles"));
     // 180 wide, or as wide as the label needs in the fonts at hand.
     add_->setMinimumWidth(180);
@@ -126,6 +134,7 @@ AttachmentPicker::AttachmentPicker(QWidget* parent)
     header->addWidget(iconLabel("attach_file", 22, OrvekTheme::accentLight));
     header->addWidget(title);
     header->addStretch();
+    header->addWidget(screenshot_);
     header->addWidget(add_);
 
     auto* column = new QVBoxLayout(this);
@@ -150,6 +159,10 @@ void AttachmentPicker::setAttachments(const std::vector<Attachment>& attachments
     }
     hint_->setVisible(attachments.empty());
     chips_->setVisible(!attachments.empty());
+}
+
+void AttachmentPicker::setCapturing(bool capturing) {
+    screenshot_->setEnabled(!capturing);
 }
 
 void AttachmentPicker::paintEvent(QPaintEvent*) {
