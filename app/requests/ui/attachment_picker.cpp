@@ -16,7 +16,8 @@ namespace orvek {
 namespace {
 
 constexpr int kChipGap = 8;
-constexpr int kChipMaxWidth = 320;
+// Wide enough for a screenshot's whole name.
+constexpr int kChipMaxWidth = 400;
 constexpr int kChipHeight = 40;
 constexpr int kIconSize = 18;
 
@@ -159,10 +160,6 @@ void AttachmentPicker::setAttachments(const std::vector<Attachment>& attachments
     }
     hint_->setVisible(attachments.empty());
     chips_->setVisible(!attachments.empty());
-}
-
-void AttachmentPicker::setCapturing(bool capturing) {
-    screenshot_->setEnabled(!capturing);
 }
 
 void AttachmentPicker::paintEvent(QPaintEvent*) {

@@ -38,8 +38,6 @@ public:
     explicit AttachmentPicker(QWidget* parent = nullptr);
 
     void setAttachments(const std::vector<Attachment>& attachments);
-    // While a screenshot is being taken its button waits.
-    void setCapturing(bool capturing);
 
 signals:
     void addRequested();

@@ -257,8 +257,9 @@ QCoro::Task<void> ServiceRequestScreen::pickAttachments() {
 QCoro::Task<void> ServiceRequestScreen::takeScreenshot() {
     QPointer<ServiceRequestScreen> self(this);
     DesktopScreenshot& screenshots = services_.facilities.screenshots;
+    // The button stays as it is: the window is off the screen meanwhile,
+    // and the focus stays where the customer left it.
     capturing_ = true;
-    attachmentPicker_->setCapturing(true);
     QString path;
     QString failure;
     try {
@@ -275,7 +276,6 @@ QCoro::Task<void> ServiceRequestScreen::takeScreenshot() {
         co_return;
     }
     capturing_ = false;
-    attachmentPicker_->setCapturing(false);
     if (!failure.isEmpty()) {
         showStatus(failure, false);
         co_return;
