@@ -15,11 +15,13 @@
 #include "platform/qt/engine_window_channel.h"
 #include "platform/qt/qt_environment.h"
 #include "platform/qt/qt_process_launcher.h"
+#include "platform/qt/qt_screen_grab.h"
 #include "platform/qt/qt_tcp_probe.h"
 #include "platform/task_scope.h"
 #include "remote/remote_support.h"
 #include "remote/rustdesk_agent.h"
 #include "remote/rustdesk_repair.h"
+#include "requests/desktop_screenshot.h"
 #include "requests/reverse_geocoder.h"
 #include "requests/ui/service_request_screen.h"
 #include "shell/company_info.h"
@@ -107,7 +109,12 @@ struct AppServices::Parts {
           files(filePicker),
           location(locationSource(environment)),
           geocoder(http, settings.nominatimBase),
-          requestFacilities{location, files, geocoder, settings.shopAddress,
+          screenshots({windowChannel, screenGrab, environment}),
+          requestFacilities{location,
+                            files,
+                            geocoder,
+                            screenshots,
+                            settings.shopAddress,
                             settings.twoGisLocationBase},
           updateHelperSha256(settings.updateHelperSha256),
           programPath(program.isEmpty() ? WindowsUpdateControlTransport::runningExecutable()
@@ -147,6 +154,8 @@ struct AppServices::Parts {
     FacilityFileChooser files;
     SystemLocation location;
     ReverseGeocoder geocoder;
+    QtScreenGrab screenGrab;
+    DesktopScreenshot screenshots;
     ServiceRequestFacilities requestFacilities;
     QString updateHelperSha256;
     QString programPath;

@@ -33,6 +33,16 @@ HostWindowChannel::HostWindowChannel(engine::BinaryMessenger& messenger, HostWin
     : actions_(actions), channel_(messenger, kWindowChannelName) {
     channel_.setMethodCallHandler(
         [this](const engine::MethodCall& call, const engine::MethodResultCallback& result) {
+            if (call.method == "hideMainWindow") {
+                // Answered once the window is off the screen: what the
+                // application captures next must not show it.
+                actions_.hideFromScreen([result](bool gone) {
+                    result(gone ? MethodReply::success()
+                                : MethodReply::error("still_shown",
+                                                     "The window did not leave the screen."));
+                });
+                return;
+            }
             result(handleCall(call));
         });
 }

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -78,6 +79,23 @@ void HostWindow::bringToFront() {
     show();
     raise();
     activateWindow();
+}
+
+void HostWindow::hideFromScreen(std::function<void(bool gone)> gone) {
+    hide();
+    const QDeadlineTimer limit(kLeaveScreenLimit);
+    auto* check = new QTimer(this);
+    check->setInterval(kLeaveScreenCheck);
+    const auto answerWhenGone = [this, check, gone = std::move(gone), limit] {
+        const bool off = !windowHandle() || !windowHandle()->isExposed();
+        if (off || limit.hasExpired()) {
+            check->stop();
+            check->deleteLater();
+            gone(off);
+        }
+    };
+    connect(check, &QTimer::timeout, this, answerWhenGone);
+    check->start();
 }
 
 bool HostWindow::showBalloon(const std::string& title, const std::string& body) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "engine_project.h"
@@ -32,6 +34,9 @@ public:
     bool open(const QString& title, QPoint origin, QSize size);
 
     void bringToFront() override;
+    // Gone once the window system has unmapped the window (its exposure
+    // ends), at most kLeaveScreenLimit after the hide.
+    void hideFromScreen(std::function<void(bool gone)> gone) override;
     bool showBalloon(const std::string& title, const std::string& body) override;
     void quit() override;
 
@@ -41,6 +46,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    static constexpr std::chrono::milliseconds kLeaveScreenLimit{1000};
+    static constexpr std::chrono::milliseconds kLeaveScreenCheck{5};
+
     // Made when first needed: after the first paint, or for a balloon.
     HostTray& tray();
 

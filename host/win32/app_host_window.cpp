@@ -1,6 +1,9 @@
 #include "app_host_window.h"
 
+#include <dwmapi.h>
+
 #include <iostream>
+#include <optional>
 #include <utility>
 
 #include "facility_registration.h"
@@ -10,6 +13,26 @@
 #include "window_messages.h"
 
 namespace orvek::host {
+
+namespace {
+
+// The compositor's count of frames drawn; none when nothing composes the
+// screen (no compositor: a hidden window is off the screen at once).
+std::optional<ULONG64> composedFrames() {
+    BOOL composing = FALSE;
+    if (FAILED(DwmIsCompositionEnabled(&composing)) || !composing) {
+        return std::nullopt;
+    }
+    DWM_TIMING_INFO timing{};
+    timing.cbSize = sizeof(timing);
+    // A count that stays at zero is a stand-in's (Wine's): nothing counts.
+    if (FAILED(DwmGetCompositionTimingInfo(nullptr, &timing)) || timing.cFrame == 0) {
+        return std::nullopt;
+    }
+    return timing.cFrame;
+}
+
+}  // namespace
 
 AppHostWindow::AppHostWindow(engine::EngineProject project, FirstShow firstShow)
     : project_(std::move(project)), firstShow_(firstShow) {
@@ -77,6 +100,9 @@ void AppHostWindow::RegisterPlugins() {
 }
 
 void AppHostWindow::OnWindowDestroyed() {
+    for (auto& waiter : std::exchange(hideWaiters_, {})) {
+        waiter(true);
+    }
     RemoveTrayIcon();
     channel_.reset();
     // Shuts the engine and the application down.
@@ -154,6 +180,10 @@ LRESULT AppHostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, L
                 AfterFirstPaint();
                 return 0;
             }
+            if (wparam == kLeftScreenTimer) {
+                CheckLeftScreen();
+                return 0;
+            }
             break;
         case WM_QUERYENDSESSION:
             // Nothing to save that the quit does not: the session may end.
@@ -215,6 +245,43 @@ bool AppHostWindow::HandleTrayCallback(HWND window, LPARAM lparam) {
 
 void AppHostWindow::bringToFront() {
     BringToFront(GetNativeHandle());
+}
+
+void AppHostWindow::hideFromScreen(std::function<void(bool gone)> gone) {
+    const HWND window = GetNativeHandle();
+    if (window == nullptr) {
+        gone(true);
+        return;
+    }
+    // No fade-out: the window leaves with the next composed frame.
+    const BOOL noTransitions = TRUE;
+    DwmSetWindowAttribute(window, DWMWA_TRANSITIONS_FORCEDISABLED, &noTransitions,
+                          sizeof(noTransitions));
+    Hide(window);
+    const std::optional<ULONG64> frame = composedFrames();
+    if (!frame) {
+        gone(true);
+        return;
+    }
+    if (hideWaiters_.empty()) {
+        hiddenAtFrame_ = *frame;
+        leaveScreenBy_ = GetTickCount64() + kLeaveScreenLimitMs;
+        SetTimer(window, kLeftScreenTimer, USER_TIMER_MINIMUM, nullptr);
+    }
+    hideWaiters_.push_back(std::move(gone));
+}
+
+void AppHostWindow::CheckLeftScreen() {
+    const std::optional<ULONG64> frame = composedFrames();
+    // Two frames on: the one being composed at the hide may still show it.
+    const bool gone = !frame || *frame >= hiddenAtFrame_ + 2;
+    if (!gone && GetTickCount64() < leaveScreenBy_) {
+        return;
+    }
+    KillTimer(GetNativeHandle(), kLeftScreenTimer);
+    for (auto& waiter : std::exchange(hideWaiters_, {})) {
+        waiter(gone);
+    }
 }
 
 bool AppHostWindow::showBalloon(const std::string& title, const std::string& body) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine_project.h"
 #include "host_window_actions.h"
@@ -54,6 +55,9 @@ protected:
 
 private:
     static constexpr UINT_PTR kAfterFirstPaintTimer = 1;
+    static constexpr UINT_PTR kLeftScreenTimer = 2;
+    // How long a hidden window may take to leave the composed screen.
+    static constexpr ULONGLONG kLeaveScreenLimitMs = 1000;
 
     void RegisterPlugins();
     void OnFirstFrame();
@@ -61,8 +65,12 @@ private:
     // True when the tray event was one the host acts on.
     bool HandleTrayCallback(HWND window, LPARAM lparam);
     void Hide(HWND window);
+    // Answers the waiting hides once the compositor has drawn a frame
+    // without the window, or when it cannot tell or the limit has passed.
+    void CheckLeftScreen();
 
     void bringToFront() override;
+    void hideFromScreen(std::function<void(bool gone)> gone) override;
     bool showBalloon(const std::string& title, const std::string& body) override;
     void quit() override;
 
@@ -73,6 +81,11 @@ private:
     TrayIcon trayIcon_;
     std::function<void()> sessionEnd_;
     std::function<void()> afterFirstPaint_;
+    // The hides waiting for the window to leave the screen: the compositor's
+    // frame count when it was hidden, and when to stop waiting.
+    std::vector<std::function<void(bool gone)>> hideWaiters_;
+    ULONG64 hiddenAtFrame_ = 0;
+    ULONGLONG leaveScreenBy_ = 0;
 };
 
 }  // namespace orvek::host

@@ -12,6 +12,11 @@
 //   client_window shortcut LNK  prints the shortcut's target and, on a second
 //                               line, its icon file and index
 //   client_window request       posts the tray menu's "request" command
+//   client_window click X Y     clicks at X, Y of the window's client area, as
+//                               the customer's mouse does (a negative value
+//                               counts from the right or bottom edge)
+//   client_window scroll X Y N  turns the wheel N notches towards the
+//                               customer (down) there
 //   client_window quit          posts the private quit request
 
 #include <windows.h>
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "tray_menu.h"
 #include "win32_window.h"
@@ -164,6 +170,45 @@ int run(const wchar_t* logPath, const wchar_t* program, const wchar_t* argument)
     return static_cast<int>(exitCode);
 }
 
+// A point of the client area in screen coordinates; a negative coordinate
+// counts from the right or bottom edge.
+bool clientPoint(HWND window, int x, int y, POINT& point) {
+    RECT area{};
+    if (window == nullptr || !GetClientRect(window, &area)) {
+        return false;
+    }
+    point = {x < 0 ? area.right + x : x, y < 0 ? area.bottom + y : y};
+    return ClientToScreen(window, &point) != FALSE;
+}
+
+// Through the system's input queue, as a real mouse: the cursor moves there
+// first, then the buttons or the wheel.
+int mouse(int x, int y, const std::vector<INPUT>& events) {
+    POINT point{};
+    if (!clientPoint(findClient().window, x, y, point)) {
+        std::printf("no client window to click\n");
+        return 1;
+    }
+    SetCursorPos(point.x, point.y);
+    Sleep(100);
+    for (INPUT event : events) {
+        if (SendInput(1, &event, sizeof(INPUT)) != 1) {
+            std::printf("input refused: error %lu\n", GetLastError());
+            return 1;
+        }
+        Sleep(50);
+    }
+    return 0;
+}
+
+INPUT mouseEvent(DWORD flags, DWORD data = 0) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    input.mi.mouseData = data;
+    return input;
+}
+
 int post(UINT message, WPARAM wparam) {
     const HWND window = findClient().window;
     if (window == nullptr || !PostMessageW(window, message, wparam, 0)) {
@@ -195,11 +240,22 @@ int wmain(int argc, wchar_t** argv) {
     if (verb == L"request" && argc == 2) {
         return post(WM_COMMAND, orvek::host::kTrayRequestCommand);
     }
+    if (verb == L"click" && argc == 4) {
+        return mouse(_wtoi(argv[2]), _wtoi(argv[3]),
+                     {mouseEvent(MOUSEEVENTF_LEFTDOWN), mouseEvent(MOUSEEVENTF_LEFTUP)});
+    }
+    if (verb == L"scroll" && argc == 5) {
+        const int notches = _wtoi(argv[4]);
+        return mouse(
+            _wtoi(argv[2]), _wtoi(argv[3]),
+            std::vector<INPUT>(notches > 0 ? notches : 0,
+                               mouseEvent(MOUSEEVENTF_WHEEL, static_cast<DWORD>(-WHEEL_DELTA))));
+    }
     if (verb == L"quit" && argc == 2) {
         return post(orvek::host::kQuitRequestMessage, 0);
     }
     std::printf(
         "usage: client_window run LOG PROGRAM [ARGUMENT] | shown MS | hidden MS | pid | "
-        "shortcut LNK | request | quit\n");
+        "shortcut LNK | request | click X Y | scroll X Y N | quit\n");
     return 2;
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,8 @@ inline bool writeCustomerPreferences(const QString& path) {
 
 // The application as its library's entry point makes it: the services of
 // AppServices, the shell on them, and the host's end of the window channel,
-// which answers "showMainWindow" and counts those calls. End-to-end tests
+// which answers "showMainWindow" and counts those calls, and hides the shell
+// on "hideMainWindow", answering once it is no longer exposed. End-to-end tests
 // drive it as the customer does, on the product's own wiring.
 class AppUnderTest {
 public:
@@ -48,7 +50,14 @@ public:
         host_ = std::make_unique<engine::MethodChannel>(*hostEnd_, "orvek_window");
         host_->setMethodCallHandler(
             [this](const engine::MethodCall& call, engine::MethodResultCallback result) {
-                raised_ += call.method == "showMainWindow";
+                if (call.method == "hideMainWindow") {
+                    hideShell(std::move(result));
+                    return;
+                }
+                if (call.method == "showMainWindow") {
+                    ++raised_;
+                    shell_->show();
+                }
                 result(engine::MethodReply::success());
             });
         services_ = std::make_unique<AppServices>(
@@ -102,6 +111,19 @@ public:
     }
 
 private:
+    void hideShell(engine::MethodResultCallback result) {
+        shell_->hide();
+        auto* check = new QTimer(shell_.get());
+        QObject::connect(check, &QTimer::timeout, check, [this, check, result] {
+            if (shell_->windowHandle() == nullptr || !shell_->windowHandle()->isExposed()) {
+                check->stop();
+                check->deleteLater();
+                result(engine::MethodReply::success());
+            }
+        });
+        check->start(5);
+    }
+
     FilePreferenceStore store_;
     std::unique_ptr<engine::QueuedMessenger> hostEnd_;
     std::unique_ptr<engine::QueuedMessenger> appEnd_;

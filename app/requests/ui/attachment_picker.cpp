@@ -16,13 +16,15 @@ namespace orvek {
 namespace {
 
 constexpr int kChipGap = 8;
-constexpr int kChipMaxWidth = 320;
+// Wide enough for a screenshot's whole name.
+constexpr int kChipMaxWidth = 400;
 constexpr int kChipHeight = 40;
 constexpr int kIconSize = 18;
 
 const QString kHint = QStringLiteral(
     "Можно прикрепить фото, PDF, документы и другие файлы. Они попадут в карточку Trello.");
 const QString kRemoveTip = QStringLiteral("Удалить");
+const QString kScreenshotTip = QStringLiteral("Сделать снимок экрана и приложить к заявке");
 
 QLabel* iconLabel(const char* name, int size, const QColor& color) {
     auto* label = new QLabel;
@@ -103,12 +105,19 @@ QString attachmentFileName(const QString& path) {
 
 AttachmentPicker::AttachmentPicker(QWidget* parent)
     : QFrame(parent),
+      screenshot_(new OrvekOutlineButton(QStringLiteral("Снимок экрана"),
+                                         QStringLiteral("screenshot_monitor"),
+                                         [this] { emit screenshotRequested(); })),
       add_(new OrvekOutlineButton(QStringLiteral("Добавить файлы"),
                                   QStringLiteral("add_photo_alternate"),
                                   [this] { emit addRequested(); })),
       hint_(new QLabel(kHint)),
       chips_(new QWidget),
       chipFlow_(new FlowLayout(kChipGap, kChipGap, {}, chips_)) {
+    screenshot_->setObjectName(QStringLiteral("requestScreenshot"));
+    screenshot_->setAccessibleName(kScreenshotTip);
+    screenshot_->setToolTip(kScreenshotTip);
+    screenshot_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     add_->setObjectName(QStringLiteral("requestAddFiles"));
     // 180 wide, or as wide as the label needs in the fonts at hand.
     add_->setMinimumWidth(180);
@@ -127,6 +136,7 @@ AttachmentPicker::AttachmentPicker(QWidget* parent)
     header->addWidget(iconLabel("attach_file", 22, OrvekTheme::accentLight));
     header->addWidget(title);
     header->addStretch();
+    header->addWidget(screenshot_);
     header->addWidget(add_);
 
     auto* column = new QVBoxLayout(this);

@@ -19,12 +19,16 @@ struct Attachment {
     quint64 id = 0;
     // Full local path in Windows form.
     QString path;
+    // A file the page made (a screenshot): removed with its chip or once the
+    // request has gone.
+    bool temporary = false;
 };
 
 // The part of a path after its last backslash.
 QString attachmentFileName(const QString& path);
 
-// The framed box of a request's files: a header with "Добавить файлы", then
+// The framed box of a request's files: a header with "Снимок экрана" and
+// "Добавить файлы", then
 // a hint while there are none, otherwise one chip per file, in order,
 // wrapped in rows. It shows what it is given and reports what is asked.
 class AttachmentPicker : public QFrame {
@@ -37,12 +41,14 @@ public:
 
 signals:
     void addRequested();
+    void screenshotRequested();
     void removeRequested(quint64 id);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    OrvekOutlineButton* screenshot_;
     OrvekOutlineButton* add_;
     QLabel* hint_;
     QWidget* chips_;

@@ -18,6 +18,7 @@
 #include "platform/task_scope.h"
 #include "profile/ui/profile_summary.h"
 #include "requests/cut_text.h"
+#include "requests/desktop_screenshot.h"
 #include "requests/reverse_geocoder.h"
 
 namespace orvek {
@@ -103,6 +104,11 @@ ServiceRequestScreen::ServiceRequestScreen(const ClientProfile& profile, Service
             [this] { services_.tasks.start(pickAttachments()); });
     connect(attachmentPicker_, &AttachmentPicker::removeRequested, this,
             &ServiceRequestScreen::removeAttachment);
+    connect(attachmentPicker_, &AttachmentPicker::screenshotRequested, this, [this] {
+        if (!capturing_) {
+            services_.tasks.start(takeScreenshot());
+        }
+    });
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(8);
@@ -130,6 +136,16 @@ ServiceRequestScreen::ServiceRequestScreen(const ClientProfile& profile, Service
     column->addWidget(submit_);
     bodyLayout()->addWidget(panel);
     bodyLayout()->addWidget(status_);
+}
+
+ServiceRequestScreen::~ServiceRequestScreen() {
+    if (!submit_->isBusy()) {
+        for (const Attachment& attachment : attachments_) {
+            if (attachment.temporary) {
+                DesktopScreenshot::discard(attachment.path);
+            }
+        }
+    }
 }
 
 void ServiceRequestScreen::setProfile(const ClientProfile& profile) {
@@ -213,7 +229,7 @@ QCoro::Task<void> ServiceRequestScreen::runSubmit(ClientProfile profile, Request
     }
     if (success) {
         problem_->setText(QString());
-        setAttachments({});
+        clearAttachments();
     }
     showStatus(message, success);
     submit_->setBusy(false);
@@ -238,14 +254,57 @@ QCoro::Task<void> ServiceRequestScreen::pickAttachments() {
     setAttachments(std::move(grown));
 }
 
+QCoro::Task<void> ServiceRequestScreen::takeScreenshot() {
+    QPointer<ServiceRequestScreen> self(this);
+    DesktopScreenshot& screenshots = services_.facilities.screenshots;
+    // The button stays as it is: the window is off the screen meanwhile,
+    // and the focus stays where the customer left it.
+    capturing_ = true;
+    QString path;
+    QString failure;
+    try {
+        path = co_await screenshots.take();
+    } catch (const ScreenshotFailure& screenshotFailure) {
+        failure = screenshotFailure.message();
+    } catch (...) {
+        failure = QStringLiteral("Не удалось сделать снимок экрана.");
+    }
+    if (!self) {
+        if (!path.isEmpty()) {
+            DesktopScreenshot::discard(path);
+        }
+        co_return;
+    }
+    capturing_ = false;
+    if (!failure.isEmpty()) {
+        showStatus(failure, false);
+        co_return;
+    }
+    std::vector<Attachment> grown = attachments_;
+    grown.push_back({nextAttachmentId_++, path, true});
+    setAttachments(std::move(grown));
+    qCInfo(lcScreenshot) << "screenshot attached";
+}
+
 void ServiceRequestScreen::removeAttachment(quint64 id) {
     std::vector<Attachment> rest;
     for (const Attachment& attachment : attachments_) {
         if (attachment.id != id) {
             rest.push_back(attachment);
+        } else if (attachment.temporary) {
+            DesktopScreenshot::discard(attachment.path);
         }
     }
     setAttachments(std::move(rest));
+}
+
+void ServiceRequestScreen::clearAttachments() {
+    for (const Attachment& attachment : attachments_) {
+        if (attachment.temporary) {
+            DesktopScreenshot::discard(attachment.path);
+        }
+    }
+    setAttachments({});
 }
 
 void ServiceRequestScreen::setAttachments(std::vector<Attachment> attachments) {

@@ -13,6 +13,7 @@
 namespace orvek {
 
 class AppClientRegistration;
+class DesktopScreenshot;
 class FileChooser;
 class Location;
 class OrvekInput;
@@ -30,6 +31,7 @@ struct ServiceRequestFacilities {
     Location& location;
     FileChooser& files;
     ReverseGeocoder& geocoder;
+    DesktopScreenshot& screenshots;
     // What "ORVEK" writes into the address.
     QString shopAddress;
     // The 2GIS location page; "longitude,latitude" follows.
@@ -58,6 +60,8 @@ public:
 
     ServiceRequestScreen(const ClientProfile& profile, Services services,
                          QWidget* parent = nullptr);
+    // The screenshots of the form go with it, but while they are being sent.
+    ~ServiceRequestScreen() override;
 
 public slots:
     // The shell has taken another profile into use; what was typed stays.
@@ -79,7 +83,10 @@ private:
     QCoro::Task<void> runSubmit(ClientProfile profile, RequestTexts texts,
                                 std::vector<Attachment> attachments);
     QCoro::Task<void> pickAttachments();
+    QCoro::Task<void> takeScreenshot();
     void removeAttachment(quint64 id);
+    // After a request has gone: the screenshots are removed.
+    void clearAttachments();
     QCoro::Task<void> useGps();
     void useOrvekAddress();
     void showStatus(const QString& message, bool success);
@@ -94,6 +101,7 @@ private:
     // of one count and stops when the count moves on while it reads.
     quint64 attachmentsVersion_ = 0;
     bool locating_ = false;
+    bool capturing_ = false;
 
     ProfileSummary* summary_;
     OrvekInput* address_;

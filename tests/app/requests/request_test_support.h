@@ -1,12 +1,18 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <vector>
 
 #include "platform/file_chooser.h"
 #include "platform/location.h"
+#include "platform/window_channel.h"
 
 namespace orvek::test {
 
@@ -56,6 +62,43 @@ public:
         QStringList next = answers.front();
         answers.pop_front();
         co_return next;
+    }
+};
+
+// The host's end of the window channel over a widget's top-level window, as
+// the hosts answer: "hideMainWindow" once the window is no longer exposed
+// (or an error when told to refuse), "showMainWindow" shows it again.
+class WidgetWindowChannel final : public WindowChannel {
+public:
+    QPointer<QWidget> widget;
+    bool refuseHide = false;
+    std::vector<QString> calls;
+
+    void setCallHandler(CallHandler) override {}
+
+    QCoro::Task<engine::MethodReply> invoke(QString method, engine::EncodableValue,
+                                            QDeadlineTimer) override {
+        calls.push_back(method);
+        QWidget* window = widget ? widget->window() : nullptr;
+        if (method == "showMainWindow" && window != nullptr) {
+            window->show();
+            co_return engine::MethodReply::success();
+        }
+        if (method != "hideMainWindow" || window == nullptr) {
+            co_return engine::MethodReply::notImplemented();
+        }
+        if (refuseHide) {
+            co_return engine::MethodReply::error("still_shown", "refused");
+        }
+        window->hide();
+        const QDeadlineTimer limit(1000);
+        while (window->windowHandle() != nullptr && window->windowHandle()->isExposed()) {
+            if (limit.hasExpired()) {
+                co_return engine::MethodReply::error("still_shown", "still exposed");
+            }
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        }
+        co_return engine::MethodReply::success();
     }
 };
 

@@ -19,9 +19,12 @@
 #include "identity/app_client_registration.h"
 #include "markup_probe.h"
 #include "network_faults.h"
+#include "platform/qt/qt_screen_grab.h"
 #include "raw_request_recorder.h"
 #include "request_test_support.h"
+#include "requests/desktop_screenshot.h"
 #include "requests/reverse_geocoder.h"
+#include "scoped_variable.h"
 #include "service_fixture.h"
 #include "test_files.h"
 
@@ -77,8 +80,8 @@ protected:
         startServer(endpoints);
         use(backend());
         geocoder_ = std::make_unique<ReverseGeocoder>(http_, server_.origin() + "/", 1000ms);
-        facilities_ = std::make_unique<ServiceRequestFacilities>(
-            ServiceRequestFacilities{location_, chooser_, *geocoder_, kShopAddress, kMapBase});
+        facilities_ = std::make_unique<ServiceRequestFacilities>(ServiceRequestFacilities{
+            location_, chooser_, *geocoder_, screenshots_, kShopAddress, kMapBase});
     }
 
     void TearDown() override {
@@ -127,6 +130,7 @@ protected:
             ServiceRequestScreen::Services{*pageBackend_, *registration_, tasks_, *facilities_});
         screen_->resize(1000, 1400);
         screen_->show();
+        window_.widget = screen_.get();
     }
 
     template <typename Widget = QWidget>
@@ -222,6 +226,9 @@ protected:
     Reply lookupReply_{500, "{}"};
     test::ScriptedLocation location_;
     test::ScriptedFileChooser chooser_;
+    test::WidgetWindowChannel window_;
+    QtScreenGrab grab_;
+    DesktopScreenshot screenshots_{{window_, grab_, environment_}};
     std::unique_ptr<ReverseGeocoder> geocoder_;
     std::unique_ptr<ServiceRequestFacilities> facilities_;
     ServiceBackend* pageBackend_ = nullptr;
@@ -423,6 +430,57 @@ TEST_F(ServiceRequestScreenTest, TheSameFileTwiceGivesTwoChipsAndEachChipRemoves
         }
     }
     EXPECT_EQ(files, (std::vector<std::string>{"scan.png:two", "photo.jpg:one"}));
+}
+
+// A screenshot that cannot be taken or kept says so and leaves the form as
+// it was, the window back; a removed screenshot chip takes its file along,
+// a picked file's chip never does.
+TEST_F(ServiceRequestScreenTest, ScreenshotFailuresKeepTheFormAndARemovedChipTakesItsFile) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    test::writeFile(temp.filePath("not-a-folder"), "x");
+    const QString photo = makeFile("photo.jpg", "jpeg");
+    open();
+    const QString named = QStringLiteral("Сделать снимок экрана и приложить к заявке");
+    EXPECT_EQ(find("requestScreenshot")->accessibleName(), named);
+    EXPECT_EQ(find("requestScreenshot")->toolTip(), named);
+    fill();
+    attach({photo});
+    const auto shoot = [&] {
+        window_.calls.clear();
+        click("requestScreenshot");
+        return settle();
+    };
+    {
+        const test::ScopedVariable tmp("TMP", windowsPath(temp.filePath("not-a-folder")).toUtf8());
+        ASSERT_TRUE(shoot());
+        EXPECT_EQ(status(), QStringLiteral("Не удалось сохранить снимок экрана: временная папка "
+                                           "Windows недоступна для записи."));
+        EXPECT_TRUE(window_.calls.empty()) << "the window stays when nothing could be kept";
+    }
+    const test::ScopedVariable tmp("TMP", windowsPath(temp.path()).toUtf8());
+    window_.refuseHide = true;
+    ASSERT_TRUE(shoot());
+    EXPECT_EQ(status(), QStringLiteral("Не удалось сделать снимок экрана."));
+    EXPECT_FALSE(statusIsSuccess());
+    EXPECT_EQ(window_.calls, (std::vector<QString>{"hideMainWindow", "showMainWindow"}));
+    EXPECT_TRUE(screen_->isVisible());
+    EXPECT_EQ(chips(), QStringList{"photo.jpg"});
+    EXPECT_EQ(text("requestProblem"), QStringLiteral("Не печатает принтер"));
+
+    window_.refuseHide = false;
+    ASSERT_TRUE(shoot());
+    EXPECT_EQ(window_.calls, (std::vector<QString>{"hideMainWindow", "showMainWindow"}));
+    EXPECT_TRUE(screen_->isVisible());
+    const QStringList shown = chips();
+    ASSERT_EQ(shown.size(), 2);
+    const QString shot = temp.filePath(QStringLiteral("ORVEK Service/") + shown[1]);
+    EXPECT_TRUE(QFile::exists(shot));
+    QTest::mouseClick(removers().at(1), Qt::LeftButton);
+    EXPECT_EQ(chips(), QStringList{"photo.jpg"});
+    EXPECT_FALSE(QFile::exists(shot));
+    QTest::mouseClick(removers().at(0), Qt::LeftButton);
+    EXPECT_TRUE(QFile::exists(files_.filePath("photo.jpg")));
 }
 
 // A file may be named like markup; its chip and the chip's tool tip show the

@@ -30,8 +30,24 @@ TEST_F(HostWindowChannelTest, ShowMainWindowBringsTheWindowToTheFront) {
     EXPECT_EQ(window.actions, std::vector<std::string>{"front"});
 }
 
+TEST_F(HostWindowChannelTest, HideMainWindowAnswersOnceTheWindowHasLeftTheScreen) {
+    EXPECT_EQ(fixture.call("hideMainWindow"), MethodReply::success());
+    window.hideGone = false;
+    EXPECT_EQ(fixture.call("hideMainWindow"),
+              MethodReply::error("still_shown", "The window did not leave the screen."));
+    EXPECT_EQ(window.actions, (std::vector<std::string>{"hide", "hide"}));
+
+    // No answer while the window is still on its way off the screen.
+    window.hideGone.reset();
+    bool answered = false;
+    fixture.app->invokeMethod("hideMainWindow", {}, [&](MethodReply) { answered = true; });
+    fixture.loop.run();
+    EXPECT_FALSE(answered);
+}
+
 TEST_F(HostWindowChannelTest, OtherMethodsAreNotImplemented) {
     EXPECT_EQ(fixture.call("showmainwindow"), MethodReply::notImplemented());
+    EXPECT_EQ(fixture.call("HideMainWindow"), MethodReply::notImplemented());
     EXPECT_EQ(fixture.call("trayCommand", "request"), MethodReply::notImplemented());
     EXPECT_TRUE(window.actions.empty());
 }

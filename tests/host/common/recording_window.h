@@ -17,7 +17,16 @@ public:
     std::vector<std::string> actions;
     bool balloonAccepted = true;
 
+    // What the next hide reports; none keeps the answer back.
+    std::optional<bool> hideGone = true;
+
     void bringToFront() override { actions.push_back("front"); }
+    void hideFromScreen(std::function<void(bool gone)> gone) override {
+        actions.push_back("hide");
+        if (hideGone) {
+            gone(*hideGone);
+        }
+    }
     bool showBalloon(const std::string& title, const std::string& body) override {
         actions.push_back("balloon " + title + " | " + body);
         return balloonAccepted;

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
+#include <optional>
 
 #include "event_file.h"
 #include "method_channel.h"
@@ -56,6 +58,24 @@ TEST_F(HostWindowTest, AppearsAfterTheFirstFrameAndOnlyHidesOnCloseOrMinimise) {
     window.bringToFront();
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isMinimized());
+}
+
+TEST_F(HostWindowTest, HideFromScreenAnswersOnceTheWindowIsNoLongerExposed) {
+    ASSERT_TRUE(window.open("ORVEK Service", QPoint(10, 10), QSize(640, 480)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.windowHandle()->isExposed(); }, kWaitMs));
+    std::optional<bool> gone;
+    window.hideFromScreen([&](bool off) { gone = off; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.has_value(); }, kWaitMs));
+    EXPECT_TRUE(*gone);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.windowHandle()->isExposed());
+
+    // Already hidden: at once.
+    gone.reset();
+    window.hideFromScreen([&](bool off) { gone = off; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone == true; }, kWaitMs));
+    window.bringToFront();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowHandle()->isExposed(); }, kWaitMs));
 }
 
 TEST_F(HostWindowTest, ApplicationReachesTheHostOverTheChannel) {

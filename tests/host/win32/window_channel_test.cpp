@@ -35,6 +35,15 @@ TEST_F(WindowChannel, ShowMainWindowBringsTheHiddenWindowBack) {
     EXPECT_TRUE(comesBack());
 }
 
+// The answer comes once the window is off the screen; Wine has no compositor,
+// so that is as soon as it is hidden.
+TEST_F(WindowChannel, HideMainWindowAnswersWithTheWindowHidden) {
+    EXPECT_EQ(call("hideMainWindow"), MethodReply::success());
+    EXPECT_FALSE(IsWindowVisible(window()));
+    EXPECT_EQ(call("showMainWindow"), MethodReply::success());
+    EXPECT_TRUE(comesBack());
+}
+
 TEST_F(WindowChannel, UpdateNotificationsAreCheckedBeforeTheBalloon) {
     const EncodableMap valid{
         {"id", "release-1.0.30+31"},
@@ -77,7 +86,7 @@ TEST_F(WindowChannel, UpdateNotificationsAreCheckedBeforeTheBalloon) {
 }
 
 TEST_F(WindowChannel, OtherCallsGetTheProtocolsAnswers) {
-    EXPECT_EQ(call("hideMainWindow"), MethodReply::notImplemented());
+    EXPECT_EQ(call("minimizeMainWindow"), MethodReply::notImplemented());
     EXPECT_EQ(call("ShowMainWindow"), MethodReply::notImplemented());  // names are exact
 
     const engine::ByteBuffer garbage{0xFF, 0x00, 0x13};
