@@ -20,6 +20,7 @@
 #include "remote/remote_support.h"
 #include "remote/rustdesk_agent.h"
 #include "remote/rustdesk_repair.h"
+#include "requests/outbox_store.h"
 #include "requests/reverse_geocoder.h"
 #include "requests/ui/service_request_screen.h"
 #include "shell/company_info.h"
@@ -107,8 +108,9 @@ struct AppServices::Parts {
           files(filePicker),
           location(locationSource(environment)),
           geocoder(http, settings.nominatimBase),
-          requestFacilities{location, files, geocoder, settings.shopAddress,
-                            settings.twoGisLocationBase},
+          outbox(environment),
+          requestFacilities{
+              location, files, geocoder, outbox, settings.shopAddress, settings.twoGisLocationBase},
           updateHelperSha256(settings.updateHelperSha256),
           rustDeskRepair({launcher, environment, rustDesk, tasks}, settings.rustDeskHost),
           remoteSupport(
@@ -124,6 +126,7 @@ struct AppServices::Parts {
             location.close();
             tcpProbe.close();
             remoteSupport.close();
+            outbox.close();
         });
     }
 
@@ -145,6 +148,7 @@ struct AppServices::Parts {
     FacilityFileChooser files;
     SystemLocation location;
     ReverseGeocoder geocoder;
+    OutboxStore outbox;
     ServiceRequestFacilities requestFacilities;
     QString updateHelperSha256;
     // The one repair slot of the process, shared by every remote-help page.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "file_picker.h"
 #include "forwarding_preference_store.h"
 #include "method_channel.h"
 #include "platform/qt/file_preference_store.h"
@@ -33,9 +34,10 @@ inline bool writeCustomerPreferences(const QString& path) {
 // drive it as the customer does, on the product's own wiring.
 class AppUnderTest {
 public:
-    // preferencesFile: where the customer's preferences are kept.
+    // preferencesFile: where the customer's preferences are kept; files: the
+    // host's file picker, none when null.
     AppUnderTest(const Settings& settings, const QString& preferencesFile,
-                 ClientShellTimings timings = {})
+                 ClientShellTimings timings = {}, engine::FilePicker* files = nullptr)
         : store_(preferencesFile) {
         auto [hostEnd, appEnd] =
             engine::QueuedMessenger::createPair([](engine::QueuedMessenger::Task task) {
@@ -50,7 +52,7 @@ public:
                 result(engine::MethodReply::success());
             });
         services_ = std::make_unique<AppServices>(
-            settings, std::make_unique<ForwardingPreferenceStore>(store_), *appEnd_, &urls_);
+            settings, std::make_unique<ForwardingPreferenceStore>(store_), *appEnd_, &urls_, files);
         ClientShell::Services wiring = services_->shellServices(
             [](std::function<void()> callback) { QTimer::singleShot(0, std::move(callback)); });
         tasks_ = &wiring.tasks;

@@ -8,6 +8,7 @@
 
 #include "controls/app_page.h"
 #include "profile/client_profile.h"
+#include "requests/service_request_submission.h"
 #include "requests/ui/attachment_picker.h"
 
 namespace orvek {
@@ -18,6 +19,7 @@ class Location;
 class OrvekInput;
 class OrvekOutlineButton;
 class OrvekPrimaryButton;
+class OutboxStore;
 class ProfileSummary;
 class ReverseGeocoder;
 class ServiceBackend;
@@ -30,6 +32,8 @@ struct ServiceRequestFacilities {
     Location& location;
     FileChooser& files;
     ReverseGeocoder& geocoder;
+    // Where a request goes that cannot reach the server.
+    OutboxStore& outbox;
     // What "ORVEK" writes into the address.
     QString shopAddress;
     // The 2GIS location page; "longitude,latitude" follows.
@@ -69,15 +73,14 @@ private:
     static constexpr std::chrono::seconds kFixLimit{30};
 
     // The texts as validated, trimmed.
-    struct RequestTexts {
-        QString address;
-        QString place;
-        QString problem;
-    };
+    using RequestTexts = ServiceRequestTexts;
 
     void submit();
     QCoro::Task<void> runSubmit(ClientProfile profile, RequestTexts texts,
                                 std::vector<Attachment> attachments);
+    // After a request was sent or kept for later: what the next one will not
+    // say again goes.
+    void clearAfterSending();
     QCoro::Task<void> pickAttachments();
     void removeAttachment(quint64 id);
     QCoro::Task<void> useGps();
