@@ -224,7 +224,8 @@ protected:
     test::ScriptedLocation location_;
     test::ScriptedFileChooser chooser_;
     std::unique_ptr<ReverseGeocoder> geocoder_;
-    OutboxStore outbox_{environment_};
+    // Room for one file of 4 bytes.
+    OutboxStore outbox_{environment_, {.maxFileBytes = 4}};
     std::unique_ptr<ServiceRequestFacilities> facilities_;
     ServiceBackend* pageBackend_ = nullptr;
     std::unique_ptr<AppClientRegistration> registration_;
@@ -713,6 +714,25 @@ TEST_F(ServiceRequestScreenTest, NetworkFaultsKeepTheFormOrQueueTheRequestWhenNo
         EXPECT_EQ(status(), sentOne);
         EXPECT_EQ(chips(), QStringList());
     }
+}
+
+// A request that cannot be kept is not queued: the page says why and the
+// form stays for the customer to send later.
+TEST_F(ServiceRequestScreenTest, ARequestOverTheOutboxLimitKeepsTheForm) {
+    open();
+    fill();
+    attach({makeFile(QStringLiteral("big/photo.jpg"), "jpeg!")});
+    ASSERT_TRUE(server_.setRefusing(true));
+    click("requestSubmit");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(status(),
+              QStringLiteral("Нет связи с сервером ORVEK. Заявка не сохранена: вместе с уже "
+                             "ожидающими заявками файлы больше 256 МБ. Отправьте её, когда связь "
+                             "появится."));
+    EXPECT_FALSE(statusIsSuccess());
+    EXPECT_EQ(text("requestProblem"), QStringLiteral("Не печатает принтер"));
+    EXPECT_EQ(chips(), QStringList{"photo.jpg"});
+    EXPECT_TRUE(outbox_.waiting().empty());
 }
 
 }  // namespace
