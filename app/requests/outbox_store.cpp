@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStorageInfo>
+#include <algorithm>
 #include <chrono>
 
 #include "platform/cancelled.h"
@@ -98,9 +99,16 @@ QCoro::Task<void> OutboxStore::add(ClientProfile profile, ServiceRequestTexts te
     }
     const QByteArray json = outboxEntryJson(entry);
     qint64 kept = entry.fileBytes();
+    // After every entry there is, whatever the clock says: the names keep
+    // the order in which requests were queued.
+    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
     for (const WaitingRequest& request : waiting()) {
         kept += request.entry.fileBytes();
+        stamp = std::max(
+            stamp, QFileInfo(toNativePath(request.folder)).fileName().left(15).toLongLong() + 1);
     }
+    stamp = std::max(stamp, lastStamp_ + 1);
+    lastStamp_ = stamp;
     if (kept > limits_.maxFileBytes || json.size() > kLargestEntryFile) {
         throw OutboxRefused{OutboxRefused::Reason::tooLarge};
     }
@@ -113,9 +121,8 @@ QCoro::Task<void> OutboxStore::add(ClientProfile profile, ServiceRequestTexts te
         throw OutboxRefused{OutboxRefused::Reason::noSpace};
     }
 
-    const QString name =
-        QString::number(QDateTime::currentMSecsSinceEpoch()).rightJustified(15, u'0') + u'-' +
-        QString::fromLatin1(entry.idempotencyKey);
+    const QString name = QString::number(stamp).rightJustified(15, u'0') + u'-' +
+                         QString::fromLatin1(entry.idempotencyKey);
     const QString staging = joinWindowsPath(joinWindowsPath(*outbox, kStaging), name);
     ++adding_;
     bool placed = false;

@@ -94,6 +94,8 @@ private:
     const Environment& environment_;
     Limits limits_;
     int adding_ = 0;
+    // The time stamp of the last name given, in milliseconds.
+    qint64 lastStamp_ = 0;
     bool closed_ = false;
 };
 

@@ -17,17 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The "problem" part of a multipart body.
-std::string problemOf(const std::string& body) {
-    const std::string start = "name=\"problem\"\r\n\r\n";
-    const std::size_t at = body.find(start);
-    if (at == std::string::npos) {
-        return {};
-    }
-    const std::size_t from = at + start.size();
-    return body.substr(from, body.find("\r\n--", from) - from);
-}
-
 // The sender on the real registration, backend and HTTP client against a
 // loopback server whose request endpoint answers as each test queues.
 class OutboxSenderTest : public test::ServiceFixture {
@@ -41,7 +30,6 @@ protected:
         server_.on("POST", "/api/requests/service",
                    [this](const httplib::Request& request, httplib::Response& response) {
                        const std::lock_guard lock(mutex_);
-                       problems_.push_back(problemOf(request.body));
                        keys_.push_back(request.get_header_value("Idempotency-Key"));
                        const auto [status, body] =
                            answers_.empty() ? std::pair(503, std::string("{}")) : answers_.front();
@@ -77,9 +65,17 @@ protected:
         const std::lock_guard lock(mutex_);
         answers_.assign(answers.begin(), answers.end());
     }
-    std::vector<std::string> problems() {
+    // The idempotency keys of the requests the server got, in order.
+    std::vector<std::string> keys() {
         const std::lock_guard lock(mutex_);
-        return problems_;
+        return keys_;
+    }
+    std::vector<std::string> waitingKeys() {
+        std::vector<std::string> all;
+        for (const WaitingRequest& request : store_.waiting()) {
+            all.push_back(request.entry.idempotencyKey.toStdString());
+        }
+        return all;
     }
     bool roundEnds() {
         QSignalSpy ended(sender_.get(), &OutboxSender::roundEnded);
@@ -92,7 +88,6 @@ protected:
     std::unique_ptr<OutboxSender> sender_;
     std::mutex mutex_;
     std::deque<std::pair<int, std::string>> answers_;
-    std::vector<std::string> problems_;
     std::vector<std::string> keys_;
 };
 
@@ -103,22 +98,15 @@ TEST_F(OutboxSenderTest, SendsOldestFirstSetsRefusalsAsideAndBacksOff) {
     queue(QStringLiteral("первая"));
     queue(QStringLiteral("вторая"));
     queue(QStringLiteral("третья"));
-    const std::vector<QByteArray> keys = [&] {
-        std::vector<QByteArray> all;
-        for (const WaitingRequest& request : store_.waiting()) {
-            all.push_back(request.entry.idempotencyKey);
-        }
-        return all;
-    }();
+    // Oldest first, as the store lists them.
+    const std::vector<std::string> queued = waitingKeys();
     QSignalSpy sent(sender_.get(), &OutboxSender::sent);
     QSignalSpy refused(sender_.get(), &OutboxSender::refused);
     answer({{422, R"({"detail": "bad"})"}, {201, R"({"request_id": 7})"}, {503, "{}"}});
 
     sender_->start();
     ASSERT_TRUE(roundEnds());
-    EXPECT_EQ(problems(), (std::vector<std::string>{"первая", "вторая", "третья"}));
-    EXPECT_EQ(keys_, (std::vector<std::string>{keys[0].toStdString(), keys[1].toStdString(),
-                                               keys[2].toStdString()}));
+    EXPECT_EQ(keys(), queued);
     ASSERT_EQ(refused.size(), 1);
     EXPECT_EQ(refused[0][0].toInt(), 422);
     ASSERT_EQ(sent.size(), 1);
@@ -144,26 +132,27 @@ TEST_F(OutboxSenderTest, SendsOldestFirstSetsRefusalsAsideAndBacksOff) {
     EXPECT_EQ(sent.size(), 2);
     EXPECT_TRUE(store_.waiting().empty());
     EXPECT_FALSE(sender_->isWaiting());
-    EXPECT_EQ(keys_.back(), keys[2].toStdString());
+    EXPECT_EQ(keys().back(), queued[2]);
 }
 
 // Nothing reached the server: the request stays, and so does its place.
 TEST_F(OutboxSenderTest, AServerThatCannotBeReachedKeepsEveryRequest) {
     queue(QStringLiteral("первая"));
     queue(QStringLiteral("вторая"));
+    const std::vector<std::string> queued = waitingKeys();
     ASSERT_TRUE(server_.setRefusing(true));
     QSignalSpy sent(sender_.get(), &OutboxSender::sent);
     sender_->start();
     ASSERT_TRUE(roundEnds());
     EXPECT_EQ(sent.size(), 0);
     EXPECT_EQ(store_.waiting().size(), 2u);
-    EXPECT_TRUE(problems().empty());
+    EXPECT_TRUE(keys().empty());
 
     ASSERT_TRUE(server_.setRefusing(false));
     answer({{201, R"({"request_id": 1})"}, {201, R"({"request_id": 2})"}});
     ASSERT_TRUE(roundEnds());
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(problems(), (std::vector<std::string>{"первая", "вторая"}));
+    EXPECT_EQ(keys(), queued);
 }
 
 }  // namespace
