@@ -72,10 +72,14 @@ QCoro::Task<nlohmann::json> ServiceBackend::callJson(ServiceEndpoint endpoint, S
     HttpResponse response;
     try {
         response = co_await send(std::move(endpoint), std::move(call));
-    } catch (const HttpTimeout&) {
-        std::rethrow_exception(failures.timedOut());
-    } catch (const HttpFailure&) {
-        std::rethrow_exception(failures.unreachable());
+    } catch (const HttpTimeout& timeout) {
+        std::rethrow_exception(timeout.serverNotReached() && failures.notReached
+                                   ? failures.notReached()
+                                   : failures.timedOut());
+    } catch (const HttpFailure& failure) {
+        std::rethrow_exception(failure.serverNotReached() && failures.notReached
+                                   ? failures.notReached()
+                                   : failures.unreachable());
     }
     if (response.status < 200 || response.status > 299) {
         std::rethrow_exception(failures.rejected(response));
@@ -91,24 +95,40 @@ QCoro::Task<HttpResponse> ServiceBackend::callResponse(ServiceEndpoint endpoint,
     co_return co_await send(std::move(endpoint), std::move(call));
 }
 
+void ServiceBackend::tellSucceeded(const HttpResponse& response) const {
+    if (response.status >= 200 && response.status <= 299 && succeeded_) {
+        // A copy: the listener may replace itself.
+        const std::function<void()> listener = succeeded_;
+        listener();
+    }
+}
+
 QCoro::Task<HttpResponse> ServiceBackend::send(ServiceEndpoint endpoint, ServiceCall call) {
     HttpHeaders headers;
     if (endpoint.origin == ServiceOrigin::requestServer) {
         headers = co_await credentials_.clientHeaders();
     }
     headers += endpoint.extraHeaders;
+    headers += call.headers;
     const QUrl url = address(endpoint, call.query);
     const QDeadlineTimer deadline(endpoint.timeLimit);
+    HttpResponse response;
     switch (endpoint.method) {
         case ServiceMethod::get:
-            co_return co_await http_.get(url, std::move(headers), deadline);
+            response = co_await http_.get(url, std::move(headers), deadline);
+            break;
         case ServiceMethod::postJson:
-            co_return co_await http_.post(url, std::move(headers), std::move(call.json), deadline);
+            response = co_await http_.post(url, std::move(headers), std::move(call.json), deadline);
+            break;
         case ServiceMethod::postMultipart:
-            co_return co_await http_.postMultipart(url, std::move(headers), std::move(call.parts),
-                                                   deadline, endpoint.scope);
+            response = co_await http_.postMultipart(url, std::move(headers), std::move(call.parts),
+                                                    deadline, endpoint.scope);
+            break;
+        default:
+            throw std::logic_error("unknown service method");
     }
-    throw std::logic_error("unknown service method");
+    tellSucceeded(response);
+    co_return response;
 }
 
 }  // namespace orvek

@@ -22,6 +22,8 @@ struct ServiceCall {
     QByteArray json = {};
     // The parts of a multipart POST.
     std::vector<MultipartPart> parts = {};
+    // Sent after the endpoint's own headers.
+    HttpHeaders headers = {};
 };
 
 // How one endpoint turns a call that did not succeed into its own failure.
@@ -32,6 +34,9 @@ struct ServiceFailures {
     std::function<std::exception_ptr()> timedOut;
     // No complete response, or a body that is not JSON.
     std::function<std::exception_ptr()> unreachable;
+    // Nothing of the call left the computer (HttpFailure::serverNotReached);
+    // when not given, such a call counts as timed out or unreachable.
+    std::function<std::exception_ptr()> notReached = nullptr;
 };
 
 // The shared base of every call to the company's server: the addresses of
@@ -67,15 +72,21 @@ public:
     // the HTTP client does, and the credentials' failures.
     QCoro::Task<HttpResponse> callResponse(ServiceEndpoint endpoint, ServiceCall call);
 
+    // Called after every call that got a status from 200 to 299: the server
+    // can be reached again. Empty to stop.
+    void setSucceededListener(std::function<void()> listener) { succeeded_ = std::move(listener); }
+
 private:
     QCoro::Task<HttpResponse> send(ServiceEndpoint endpoint, ServiceCall call);
     const QString& origin(ServiceOrigin origin) const;
+    void tellSucceeded(const HttpResponse& response) const;
 
     HttpClient& http_;
     ClientCredentials& credentials_;
     QString requestOrigin_;
     QString websiteOrigin_;
     ServiceEndpoints endpoints_;
+    std::function<void()> succeeded_;
 };
 
 }  // namespace orvek

@@ -42,6 +42,8 @@ QCoro::Task<void> AppClientRegistration::ensureAppClientRegistered(ClientProfile
                                                                    RegistrationOptions options) {
     try {
         co_await sendRegistration(std::move(profile), std::move(options));
+    } catch (const WindowsRegistrationFailure& failure) {
+        throw ClientRegistrationFailure(failure.message(), failure.serverNotReached());
     } catch (const CustomerFailure& failure) {
         // The identity's, the server's or our own text, as it stands.
         throw ClientRegistrationFailure(failure.message());

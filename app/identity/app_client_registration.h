@@ -17,7 +17,13 @@ namespace orvek {
 // A required registration failed; the message is for the screen that asked.
 class ClientRegistrationFailure : public CustomerFailure {
 public:
-    using CustomerFailure::CustomerFailure;
+    explicit ClientRegistrationFailure(QString message, bool serverNotReached = false)
+        : CustomerFailure(std::move(message)), serverNotReached_(serverNotReached) {}
+    // The registration could not reach the server at all.
+    bool serverNotReached() const { return serverNotReached_; }
+
+private:
+    bool serverNotReached_;
 };
 
 struct RegistrationOptions {

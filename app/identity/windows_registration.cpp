@@ -88,6 +88,7 @@ QCoro::Task<nlohmann::json> registerWindowsDevice(ServiceBackend& backend, QStri
         },
         [] { return failure(kTimedOut); },
         [] { return failure(kUnreachable); },
+        [] { return std::make_exception_ptr(WindowsRegistrationFailure(kUnreachable, true)); },
     };
     nlohmann::json reply;
     try {

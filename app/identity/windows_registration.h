@@ -13,7 +13,13 @@ namespace orvek {
 // The server did not take the registration; the message says why.
 class WindowsRegistrationFailure : public CustomerFailure {
 public:
-    using CustomerFailure::CustomerFailure;
+    explicit WindowsRegistrationFailure(QString message, bool serverNotReached = false)
+        : CustomerFailure(std::move(message)), serverNotReached_(serverNotReached) {}
+    // Nothing of the registration left the computer: the server was not reached.
+    bool serverNotReached() const { return serverNotReached_; }
+
+private:
+    bool serverNotReached_;
 };
 
 // The customer's message for a registration the server refused, from the

@@ -55,4 +55,15 @@ HistoryCardText historyCardText(const nlohmann::json& item) {
     };
 }
 
+nlohmann::json waitingHistoryItem(const OutboxEntry& entry) {
+    return {
+        {"request_id", "—"},
+        {"created_at", entry.queuedAt.toStdString()},
+        {"source", "Windows"},
+        {"problem", entry.texts.problem.toStdString()},
+        {"address", entry.texts.address.toStdString()},
+        {"status", "Ожидает отправки"},
+    };
+}
+
 }  // namespace orvek

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/json_decode.h"
+#include "requests/outbox_entry.h"
 
 namespace orvek {
 
@@ -37,5 +38,9 @@ struct HistoryCardText {
 };
 
 HistoryCardText historyCardText(const nlohmann::json& item);
+
+// A request that waits in the outbox as a history item: no number yet, the
+// time it was queued, and the status "Ожидает отправки".
+nlohmann::json waitingHistoryItem(const OutboxEntry& entry);
 
 }  // namespace orvek

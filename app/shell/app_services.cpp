@@ -22,6 +22,7 @@
 #include "remote/rustdesk_agent.h"
 #include "remote/rustdesk_repair.h"
 #include "requests/desktop_screenshot.h"
+#include "requests/outbox_store.h"
 #include "requests/reverse_geocoder.h"
 #include "requests/ui/service_request_screen.h"
 #include "shell/company_info.h"
@@ -110,10 +111,12 @@ struct AppServices::Parts {
           location(locationSource(environment)),
           geocoder(http, settings.nominatimBase),
           screenshots({windowChannel, screenGrab, environment}),
+          outbox(environment),
           requestFacilities{location,
                             files,
                             geocoder,
                             screenshots,
+                            outbox,
                             settings.shopAddress,
                             settings.twoGisLocationBase},
           updateHelperSha256(settings.updateHelperSha256),
@@ -133,6 +136,7 @@ struct AppServices::Parts {
             location.close();
             tcpProbe.close();
             remoteSupport.close();
+            outbox.close();
         });
     }
 
@@ -156,6 +160,7 @@ struct AppServices::Parts {
     ReverseGeocoder geocoder;
     QtScreenGrab screenGrab;
     DesktopScreenshot screenshots;
+    OutboxStore outbox;
     ServiceRequestFacilities requestFacilities;
     QString updateHelperSha256;
     QString programPath;

@@ -23,6 +23,8 @@
 #include "push/push_poller.h"
 #include "push/ui/push_message_queue.h"
 #include "remote/ui/remote_support_screen.h"
+#include "requests/outbox_sender.h"
+#include "requests/outbox_store.h"
 #include "requests/ui/history_screen.h"
 #include "requests/ui/service_request_screen.h"
 #include "shell/identity_failed_card.h"
@@ -47,9 +49,25 @@ ClientShell::ClientShell(Services services, ClientShellTimings timings, QWidget*
            services_.tasks},
           timings_.pushPollInterval, [this] { return state_.profile; },
           [this](AppPushMessage message) { return showPushMessage(std::move(message)); }, this)),
-      pushMessages_(new PushMessageQueue(this, services_.urls, timings_.pushMessageShownFor)) {
+      pushMessages_(new PushMessageQueue(this, services_.urls, timings_.pushMessageShownFor)),
+      outboxSubmission_(services_.backend, services_.registration),
+      outboxSender_(new OutboxSender(services_.requestFacilities.outbox, outboxSubmission_,
+                                     services_.tasks, timings_.outbox, this)) {
     setObjectName(QStringLiteral("clientShell"));
     letEnterPressButtons(*qApp);
+    connect(outboxSender_, &OutboxSender::sent, this, [this](const QString& number) {
+        pushMessages_->enqueue(
+            {0, QStringLiteral("Сохранённая заявка отправлена. Номер: ") + number + u'.', {}, {}});
+    });
+    connect(outboxSender_, &OutboxSender::refused, this, [this](int status) {
+        pushMessages_->enqueue({0,
+                                QStringLiteral("Сохранённую заявку не удалось отправить: ") +
+                                    QString::number(status) + u'.',
+                                {},
+                                {}});
+    });
+    // Removed in dispose(), before this object goes away.
+    services_.backend.setSucceededListener([this] { outboxSender_->nudge(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -82,6 +100,8 @@ ClientShell::~ClientShell() {
 void ClientShell::dispose() {
     updateTimer_.stop();
     pushPoller_->stop();
+    outboxSender_->stop();
+    services_.backend.setSucceededListener({});
     updateController_->dispose();
     services_.windowChannel.setCallHandler({});
 }
@@ -166,6 +186,7 @@ QCoro::Task<void> ClientShell::initializeSecureIdentity() {
     // The work that needs the identity starts here: push polling and the
     // background registration.
     startPushPolling();
+    outboxSender_->start();
     if (state_.profile.isNonEmpty()) {
         registerInBackground();
     }

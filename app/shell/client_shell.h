@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "push/app_push_message.h"
+#include "requests/service_request_submission.h"
 #include "shell/client_shell_state.h"
 #include "shell/client_shell_timings.h"
 #include "standard_method_codec.h"
@@ -17,6 +18,7 @@ namespace orvek {
 class AppClientRegistration;
 class InAppUpdateController;
 class LocalIdentity;
+class OutboxSender;
 struct CompanyInfo;
 class PreferenceStore;
 class PushMessageQueue;
@@ -42,7 +44,9 @@ class WindowChannel;
 //
 // Push messages are polled from the end of the identity step until a
 // required update is found or the shell goes; each is shown in a bar at the
-// bottom of the window, one after another.
+// bottom of the window, one after another. The requests that wait in the
+// outbox are sent from the end of the identity step too, and after every
+// call the server answered; the outcome of each is shown in the same bars.
 //
 // Startup: the window-command handler is installed and the profile load
 // started at construction; the update poller and the startup checks start
@@ -140,6 +144,8 @@ private:
     QTimer updateTimer_;
     PushPoller* pushPoller_;
     PushMessageQueue* pushMessages_;
+    ServiceRequestSubmission outboxSubmission_;
+    OutboxSender* outboxSender_;
     // Made with the shell and disposed with it.
     InAppUpdateController* updateController_ = nullptr;
     UpdateNotificationTracker updateNotifications_;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/environment.h"
+#include "requests/outbox_sender.h"
 #include "update/in_app_update.h"
 
 namespace orvek {
@@ -16,6 +17,8 @@ struct ClientShellTimings {
     // A poll waits this long for the host to raise the window for a message.
     std::chrono::milliseconds raiseWindowLimit = std::chrono::seconds(5);
     UpdateControllerTimings updateController;
+    // How often the outbox tries again while requests wait.
+    OutboxSender::Intervals outbox;
 };
 
 // The timings this build runs with: the product's values, or in a

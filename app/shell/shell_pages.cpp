@@ -57,7 +57,8 @@ QWidget* createShellPage(ShellPage which, const ShellPageServices& services) {
             break;
         case ShellPage::history:
             page = new HistoryScreen(services.profile,
-                                     {services.backend, services.registration, services.tasks});
+                                     {services.backend, services.registration, services.tasks,
+                                      services.requestFacilities.outbox});
             break;
     }
     page->setObjectName(QStringLiteral("page%1").arg(static_cast<int>(which)));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "file_picker.h"
 #include "forwarding_preference_store.h"
 #include "method_channel.h"
 #include "platform/qt/file_preference_store.h"
@@ -35,11 +36,12 @@ inline bool writeCustomerPreferences(const QString& path) {
 // drive it as the customer does, on the product's own wiring.
 class AppUnderTest {
 public:
-    // preferencesFile: where the customer's preferences are kept; program:
-    // where the application is installed (in the stand-in tree), empty for
-    // this test program.
+    // preferencesFile: where the customer's preferences are kept; files: the
+    // host's file picker, none when null; program: where the application is
+    // installed (in the stand-in tree), empty for this test program.
     AppUnderTest(const Settings& settings, const QString& preferencesFile,
-                 ClientShellTimings timings = {}, QString program = {})
+                 ClientShellTimings timings = {}, engine::FilePicker* files = nullptr,
+                 QString program = {})
         : store_(preferencesFile) {
         auto [hostEnd, appEnd] =
             engine::QueuedMessenger::createPair([](engine::QueuedMessenger::Task task) {
@@ -61,8 +63,8 @@ public:
                 result(engine::MethodReply::success());
             });
         services_ = std::make_unique<AppServices>(
-            settings, std::make_unique<ForwardingPreferenceStore>(store_), *appEnd_, &urls_,
-            nullptr, std::move(program));
+            settings, std::make_unique<ForwardingPreferenceStore>(store_), *appEnd_, &urls_, files,
+            std::move(program));
         ClientShell::Services wiring = services_->shellServices(
             [](std::function<void()> callback) { QTimer::singleShot(0, std::move(callback)); });
         tasks_ = &wiring.tasks;

@@ -180,6 +180,7 @@ void to_json(nlohmann::ordered_json& json, const ServerState& value) {
         {"push_messages", value.pushMessages},
         {"support_requests", value.supportRequests},
         {"registered_rustdesk_ids", value.registeredRustDeskIds},
+        {"idempotency_keys", value.idempotencyKeys},
     };
 }
 
@@ -193,6 +194,10 @@ void from_json(const nlohmann::ordered_json& json, ServerState& value) {
     json.at("push_messages").get_to(value.pushMessages);
     json.at("support_requests").get_to(value.supportRequests);
     json.at("registered_rustdesk_ids").get_to(value.registeredRustDeskIds);
+    // Missing in the state of a server from before keys were kept.
+    if (const auto keys = json.find("idempotency_keys"); keys != json.end()) {
+        keys->get_to(value.idempotencyKeys);
+    }
 }
 
 }  // namespace orvek::devserver

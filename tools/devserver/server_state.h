@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -109,6 +110,9 @@ struct ServerState {
     std::vector<PushMessage> pushMessages;
     std::vector<SupportRequest> supportRequests;
     std::vector<std::string> registeredRustDeskIds;
+    // The request number each "Idempotency-Key" got, by device and key
+    // ("<device id> <key>"), so that a repeated request is stored once.
+    std::map<std::string, std::int64_t> idempotencyKeys;
 };
 
 void to_json(nlohmann::ordered_json& json, const ClientDetails& value);

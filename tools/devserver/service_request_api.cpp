@@ -9,6 +9,9 @@ namespace orvek::devserver {
 
 namespace {
 
+// Longer keys are not identifiers a client made.
+constexpr std::size_t kLongestIdempotencyKey = 200;
+
 nlohmann::ordered_json historyEntry(const ServiceRequest& request) {
     nlohmann::ordered_json attachments = nlohmann::ordered_json::array();
     for (const Attachment& attachment : request.attachments) {
@@ -40,6 +43,10 @@ void ServiceRequestApi::submit(const httplib::Request& request, httplib::Respons
                                const httplib::ContentReader& reader) {
     // Who calls is known before a byte of the body is read.
     const Client client = auth_.byToken(request);
+    const std::string key = request.get_header_value("Idempotency-Key");
+    if (key.size() > kLongestIdempotencyKey) {
+        throw HttpError(400, "\"Idempotency-Key\" is longer than 200 bytes");
+    }
     const MultipartForm form(request, reader, store_.uploadFolder(), maxBodyBytes_);
     ServiceRequest draft;
     draft.deviceId = client.deviceId;
@@ -50,7 +57,9 @@ void ServiceRequestApi::submit(const httplib::Request& request, httplib::Respons
     draft.servicePlace = trimmed(form.optionalText("service_place"));
     draft.problem = form.requiredText("problem");
     draft.source = trimmed(form.optionalText("source"));
-    const ServiceRequest stored = store_.addServiceRequest(draft, form.files("attachments"));
+    // A repeated key is answered as the first time; its files are dropped
+    // with the form.
+    const ServiceRequest stored = store_.addServiceRequest(draft, form.files("attachments"), key);
     replyJson(response, 201, {{"request_id", stored.requestId}, {"status", stored.status}});
 }
 

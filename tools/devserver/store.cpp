@@ -197,8 +197,22 @@ std::vector<PushMessage> Store::pushMessagesAfter(const std::string& deviceId,
 }
 
 ServiceRequest Store::addServiceRequest(ServiceRequest request,
-                                        const std::vector<UploadedFile>& files) {
+                                        const std::vector<UploadedFile>& files,
+                                        const std::string& idempotencyKey) {
     std::lock_guard lock(mutex_);
+    const std::string keyOfDevice =
+        idempotencyKey.empty() ? std::string() : request.deviceId + ' ' + idempotencyKey;
+    if (!keyOfDevice.empty()) {
+        const auto earlier = state_.idempotencyKeys.find(keyOfDevice);
+        if (earlier != state_.idempotencyKeys.end()) {
+            const ServiceRequest* stored =
+                findIf(state_.serviceRequests,
+                       [&](const ServiceRequest& r) { return r.requestId == earlier->second; });
+            if (stored != nullptr) {
+                return *stored;
+            }
+        }
+    }
     request.requestId = state_.nextRequestId;
     request.createdAt = utcTimestamp();
     request.status = kNewRequestStatus;
@@ -217,6 +231,9 @@ ServiceRequest Store::addServiceRequest(ServiceRequest request,
     return commit([&](ServerState& state) {
         state.serviceRequests.push_back(request);
         ++state.nextRequestId;
+        if (!keyOfDevice.empty()) {
+            state.idempotencyKeys[keyOfDevice] = request.requestId;
+        }
         return request;
     });
 }

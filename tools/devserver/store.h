@@ -60,9 +60,11 @@ public:
     std::vector<PushMessage> pushMessagesAfter(const std::string& deviceId,
                                                std::int64_t afterId) const;
 
-    // Moves the uploaded files into the request's attachment folder.
-    ServiceRequest addServiceRequest(ServiceRequest request,
-                                     const std::vector<UploadedFile>& files);
+    // Moves the uploaded files into the request's attachment folder. With an
+    // idempotency key that the device has sent before, nothing is stored and
+    // the request stored then is given back.
+    ServiceRequest addServiceRequest(ServiceRequest request, const std::vector<UploadedFile>& files,
+                                     const std::string& idempotencyKey = {});
     // Newest first.
     std::vector<ServiceRequest> serviceRequestsByPhone(const std::string& phone) const;
 

@@ -211,16 +211,24 @@ HttpResponse CurlTransfer::response() const {
     if (abandoned_) {
         throw Cancelled();
     }
+    CURL* easy = easy_.get();
+    // Curl reaches "pre-transfer" once the connection and its TLS channel
+    // stand, just before the request goes out: without it the server has
+    // seen nothing of the call.
+    curl_off_t pretransfer = 0;
+    const bool notReached =
+        curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK &&
+        pretransfer == 0;
     if (!result_ || *result_ == CURLE_OPERATION_TIMEDOUT) {
-        throw HttpTimeout();
+        throw HttpTimeout(notReached);
     }
     if (receivedBytes_ > maxResponseBytes_) {
         throw HttpFailure("HTTP response too large");
     }
     if (*result_ != CURLE_OK) {
-        throw HttpFailure(std::string("HTTP call failed: ") + curl_easy_strerror(*result_));
+        throw HttpFailure(std::string("HTTP call failed: ") + curl_easy_strerror(*result_),
+                          notReached);
     }
-    CURL* easy = easy_.get();
     HttpResponse response;
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

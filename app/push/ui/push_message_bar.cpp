@@ -97,7 +97,8 @@ QPushButton* openButton() {
 PushMessageBar::PushMessageBar(QWidget* host, const AppPushMessage& message,
                                std::chrono::milliseconds shownFor)
     : QFrame(host),
-      fullText_(message.title + u'\n' + message.body),
+      // A message of the client's own has a title only.
+      fullText_(message.body.isEmpty() ? message.title : message.title + u'\n' + message.body),
       link_(pushMessageLink(message.url)),
       text_(new QLabel),
       close_(closeButton()) {

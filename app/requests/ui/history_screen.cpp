@@ -16,6 +16,7 @@
 #include "identity/app_client_registration.h"
 #include "platform/task_scope.h"
 #include "requests/history_items.h"
+#include "requests/outbox_store.h"
 #include "requests/ui/request_history_card.h"
 
 namespace orvek {
@@ -73,6 +74,8 @@ HistoryScreen::HistoryScreen(const ClientProfile& profile, Services services, QW
       refresh_(refreshButton()),
       progress_(new QProgressBar),
       status_(new StatusBox(QString(), false)),
+      waiting_(new QWidget),
+      waitingList_(new QVBoxLayout(waiting_)),
       cards_(new QWidget),
       cardList_(new QVBoxLayout(cards_)) {
     setAction(refresh_);
@@ -85,11 +88,16 @@ HistoryScreen::HistoryScreen(const ClientProfile& profile, Services services, QW
     progress_->hide();
     status_->setObjectName(QStringLiteral("historyStatus"));
     status_->hide();
+    waiting_->setObjectName(QStringLiteral("historyWaiting"));
+    waitingList_->setContentsMargins(0, 0, 0, 0);
+    waitingList_->setSpacing(kCardGap);
+    connect(&services_.outbox, &OutboxStore::changed, this, &HistoryScreen::showWaiting);
     cards_->setObjectName(QStringLiteral("historyCards"));
     cardList_->setContentsMargins(0, 0, 0, 0);
     cardList_->setSpacing(0);
 
     bodyLayout()->addWidget(progress_);
+    bodyLayout()->addWidget(waiting_);
     bodyLayout()->addWidget(status_);
     bodyLayout()->addWidget(cards_);
     reload();
@@ -101,6 +109,7 @@ void HistoryScreen::setProfile(const ClientProfile& profile) {
 }
 
 void HistoryScreen::reload() {
+    showWaiting();
     const quint64 generation = ++generation_;
     if (!profile_.isReady()) {
         progress_->hide();
@@ -155,6 +164,24 @@ QCoro::Task<void> HistoryScreen::load(ClientProfile profile, quint64 generation)
 
 void HistoryScreen::showError(const QString& message) {
     status_->present(message, false);
+}
+
+// Few and small: they are read and shown at once.
+void HistoryScreen::showWaiting() {
+    while (QLayoutItem* item = waitingList_->takeAt(0)) {
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    const std::vector<WaitingRequest> waiting = services_.outbox.waiting();
+    for (const WaitingRequest& request : waiting) {
+        auto* card = new RequestHistoryCard(waitingHistoryItem(request.entry));
+        card->setObjectName(QStringLiteral("historyWaitingCard"));
+        waitingList_->addWidget(card);
+    }
+    // The server's cards keep their own gap below each.
+    waitingList_->setContentsMargins(0, 0, 0, waiting.empty() ? 0 : kCardGap);
+    waiting_->setVisible(!waiting.empty());
 }
 
 bool HistoryScreen::isBuilding() const {

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace orvek {
 
 class AppClientRegistration;
+class OutboxStore;
 class RowBatches;
 class ServiceBackend;
 class StatusBox;
@@ -23,7 +24,8 @@ class TaskScope;
 
 // The requests the server knows for the profile's phone number, loaded when
 // the page opens, when the profile changes and on the refresh button. Nothing
-// is kept beyond the page. However long the reply, only the newest requests
+// is kept beyond the page. Above them, the requests that wait in the outbox,
+// whatever the server answers. However long the reply, only the newest requests
 // are read and shown (kMaxHistoryItems), their cards added a batch per turn.
 class HistoryScreen : public AppPage {
     Q_OBJECT
@@ -34,6 +36,7 @@ public:
         ServiceBackend& backend;
         AppClientRegistration& registration;
         TaskScope& tasks;
+        OutboxStore& outbox;
     };
 
     HistoryScreen(const ClientProfile& profile, Services services, QWidget* parent = nullptr);
@@ -50,6 +53,7 @@ private:
     QCoro::Task<void> load(ClientProfile profile, quint64 generation);
     void showError(const QString& message);
     void showItems(const std::vector<nlohmann::json>& items);
+    void showWaiting();
 
     Services services_;
     ClientProfile profile_;
@@ -58,6 +62,8 @@ private:
     QToolButton* refresh_;
     QProgressBar* progress_;
     StatusBox* status_;
+    QWidget* waiting_;
+    QVBoxLayout* waitingList_;
     QWidget* cards_;
     QVBoxLayout* cardList_;
     QPointer<RowBatches> cardBatches_;

@@ -13,22 +13,22 @@
 #include "controls/status_box.h"
 #include "identity/app_client_registration.h"
 #include "platform/file_chooser.h"
-#include "platform/json_decode.h"
 #include "platform/location.h"
 #include "platform/task_scope.h"
 #include "profile/ui/profile_summary.h"
 #include "requests/cut_text.h"
 #include "requests/desktop_screenshot.h"
+#include "requests/outbox_store.h"
 #include "requests/reverse_geocoder.h"
+#include "requests/service_request_submission.h"
 
 namespace orvek {
 namespace {
 
 constexpr int kFieldGap = 14;
 constexpr int kButtonColumnWidth = 150;
-// The longest request number and looked-up address shown whole: what a server
-// sends may be megabytes long.
-constexpr qsizetype kLongestShownNumber = 64;
+// The longest looked-up address shown whole: what a server sends may be
+// megabytes long.
 constexpr qsizetype kLongestFoundAddress = 1000;
 
 const QString kGps = QStringLiteral("GPS");
@@ -36,24 +36,26 @@ const QString kRequestsUnavailable = QStringLiteral("Сервис заявок �
 const QString kLocationFailed =
     QStringLiteral("Не удалось получить геоданные на этом компьютере. Укажите адрес вручную.");
 
-// The server answered, but not with success.
-struct RequestRejected {
-    int status;
-};
-struct RequestUnreadable {};
+const QString kQueued = QStringLiteral(
+    "Нет связи с сервером ORVEK. Заявка сохранена и будет отправлена автоматически, когда "
+    "связь появится.");
 
-ServiceFailures requestFailures() {
-    return {
-        [](const HttpResponse& response) {
-            return std::make_exception_ptr(RequestRejected{response.status});
-        },
-        [] { return std::make_exception_ptr(RequestUnreadable{}); },
-        [] { return std::make_exception_ptr(RequestUnreadable{}); },
-    };
-}
-
-MultipartPart textPart(const char* name, const QString& value) {
-    return {QString::fromLatin1(name), value.toUtf8(), std::nullopt, {}};
+QString notQueuedMessage(OutboxRefused::Reason reason) {
+    switch (reason) {
+        case OutboxRefused::Reason::tooLarge:
+            return QStringLiteral(
+                "Нет связи с сервером ORVEK. Заявка не сохранена: вместе с уже ожидающими "
+                "заявками файлы больше 256 МБ. Отправьте её, когда связь появится.");
+        case OutboxRefused::Reason::noSpace:
+            return QStringLiteral(
+                "Нет связи с сервером ORVEK. Заявка не сохранена: на диске недостаточно места. "
+                "Отправьте её, когда связь появится.");
+        case OutboxRefused::Reason::failed:
+            break;
+    }
+    return QStringLiteral(
+        "Нет связи с сервером ORVEK. Заявку не удалось сохранить. Отправьте её, когда связь "
+        "появится.");
 }
 
 // Fixed-point with 6 decimals and a point, as the address and the map link show it.
@@ -172,67 +174,75 @@ QCoro::Task<void> ServiceRequestScreen::runSubmit(ClientProfile profile, Request
                                                   std::vector<Attachment> attachments) {
     QPointer<ServiceRequestScreen> self(this);
     // The services outlive the scope this runs in, the screen may not.
-    ServiceBackend& backend = services_.backend;
-    AppClientRegistration& registration = services_.registration;
+    ServiceRequestSubmission submission(services_.backend, services_.registration);
+    OutboxStore& outbox = services_.facilities.outbox;
     QString message = kRequestsUnavailable;
     bool success = false;
+    bool notReached = false;
     try {
-        co_await registration.ensureAppClientRegistered(profile);
         // The files go as they stand now, when their reading starts; a page
-        // that has gone sends what it had.
-        quint64 version = 0;
-        if (self) {
-            attachments = self->attachments_;
-            version = self->attachmentsVersion_;
-        }
-        ServiceCall call;
-        call.parts = {
-            textPart("name", profile.fullName()),
-            textPart("company", profile.company),
-            textPart("phone", profile.phone),
-            textPart("address", texts.address),
-            textPart("service_place", texts.place),
-            textPart("problem", texts.problem),
-            textPart("source", QStringLiteral("Windows")),
+        // that has gone sends what it had. A named local: g++ 12 mishandles
+        // some temporaries of a co_await expression.
+        ServiceRequestSubmission::FileSource files = [self, &attachments] {
+            quint64 version = 0;
+            if (self) {
+                attachments = self->attachments_;
+                version = self->attachmentsVersion_;
+            }
+            std::vector<ServiceRequestFile> picked;
+            for (const Attachment& attachment : attachments) {
+                picked.push_back(
+                    {attachment.path, attachmentFileName(attachment.path),
+                     [self, version] { return !self || self->attachmentsVersion_ == version; }});
+            }
+            return picked;
         };
-        for (const Attachment& attachment : attachments) {
-            call.parts.push_back({QStringLiteral("attachments"),
-                                  {},
-                                  attachmentFileName(attachment.path),
-                                  "application/octet-stream",
-                                  StreamedFile{attachment.path, [self, version] {
-                                                   return !self ||
-                                                          self->attachmentsVersion_ == version;
-                                               }}});
-        }
-        const nlohmann::json reply = co_await backend.callJson(backend.endpoints().serviceRequest,
-                                                               std::move(call), requestFailures());
-        if (!reply.is_object()) {
-            throw RequestUnreadable{};
-        }
-        const auto number = reply.find("request_id");
-        const QString shown = number == reply.end() || number->is_null()
-                                  ? QStringLiteral("создана")
-                                  : cutText(jsonTextForm(*number), kLongestShownNumber);
-        message = QStringLiteral("Заявка отправлена. Номер: ") + shown + u'.';
+        const QString number = co_await submission.submit(profile, texts, std::move(files));
+        message = QStringLiteral("Заявка отправлена. Номер: ") + number + u'.';
         success = true;
     } catch (const ClientRegistrationFailure& failure) {
         message = failure.message();
-    } catch (const RequestRejected& rejected) {
+    } catch (const ServiceRequestRejected& rejected) {
         message =
             QStringLiteral("Не удалось отправить заявку: ") + QString::number(rejected.status);
+    } catch (const ServiceRequestNotReached&) {
+        notReached = true;
     } catch (...) {
         message = kRequestsUnavailable;
+    }
+    if (notReached) {
+        // Kept with the files as they stand now, to go when the server can
+        // be reached again.
+        if (self) {
+            attachments = self->attachments_;
+        }
+        std::vector<ServiceRequestFile> files;
+        for (const Attachment& attachment : attachments) {
+            files.push_back({attachment.path, attachmentFileName(attachment.path)});
+        }
+        try {
+            co_await outbox.add(profile, texts, std::move(files));
+            message = kQueued;
+            success = true;
+        } catch (const OutboxRefused& refused) {
+            message = notQueuedMessage(refused.reason);
+        } catch (...) {
+            message = kRequestsUnavailable;
+        }
     }
     if (!self) {
         co_return;
     }
     if (success) {
-        problem_->setText(QString());
-        clearAttachments();
+        clearAfterSending();
     }
     showStatus(message, success);
     submit_->setBusy(false);
+}
+
+void ServiceRequestScreen::clearAfterSending() {
+    problem_->setText(QString());
+    clearAttachments();
 }
 
 QCoro::Task<void> ServiceRequestScreen::pickAttachments() {

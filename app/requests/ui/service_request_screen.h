@@ -8,6 +8,7 @@
 
 #include "controls/app_page.h"
 #include "profile/client_profile.h"
+#include "requests/service_request_submission.h"
 #include "requests/ui/attachment_picker.h"
 
 namespace orvek {
@@ -19,6 +20,7 @@ class Location;
 class OrvekInput;
 class OrvekOutlineButton;
 class OrvekPrimaryButton;
+class OutboxStore;
 class ProfileSummary;
 class ReverseGeocoder;
 class ServiceBackend;
@@ -32,6 +34,8 @@ struct ServiceRequestFacilities {
     FileChooser& files;
     ReverseGeocoder& geocoder;
     DesktopScreenshot& screenshots;
+    // Where a request goes that cannot reach the server.
+    OutboxStore& outbox;
     // What "ORVEK" writes into the address.
     QString shopAddress;
     // The 2GIS location page; "longitude,latitude" follows.
@@ -73,15 +77,14 @@ private:
     static constexpr std::chrono::seconds kFixLimit{30};
 
     // The texts as validated, trimmed.
-    struct RequestTexts {
-        QString address;
-        QString place;
-        QString problem;
-    };
+    using RequestTexts = ServiceRequestTexts;
 
     void submit();
     QCoro::Task<void> runSubmit(ClientProfile profile, RequestTexts texts,
                                 std::vector<Attachment> attachments);
+    // After a request was sent or kept for later: what the next one will not
+    // say again goes.
+    void clearAfterSending();
     QCoro::Task<void> pickAttachments();
     QCoro::Task<void> takeScreenshot();
     void removeAttachment(quint64 id);

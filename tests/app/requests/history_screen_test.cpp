@@ -16,6 +16,7 @@
 #include "identity/app_client_registration.h"
 #include "markup_probe.h"
 #include "network_faults.h"
+#include "requests/outbox_store.h"
 #include "run_task.h"
 #include "service_fixture.h"
 
@@ -114,7 +115,7 @@ protected:
 
     void open(const ClientProfile& profile = kProfile) {
         screen_ = std::make_unique<HistoryScreen>(
-            profile, HistoryScreen::Services{backend(), *registration_, tasks_});
+            profile, HistoryScreen::Services{backend(), *registration_, tasks_, outbox_});
         screen_->resize(900, 700);
         screen_->show();
     }
@@ -182,6 +183,7 @@ protected:
     }
 
     std::unique_ptr<AppClientRegistration> registration_;
+    OutboxStore outbox_{environment_};
     std::unique_ptr<HistoryScreen> screen_;
     std::mutex mutex_;
     std::condition_variable opened_;

@@ -23,6 +23,7 @@
 #include "raw_request_recorder.h"
 #include "request_test_support.h"
 #include "requests/desktop_screenshot.h"
+#include "requests/outbox_store.h"
 #include "requests/reverse_geocoder.h"
 #include "scoped_variable.h"
 #include "service_fixture.h"
@@ -81,7 +82,7 @@ protected:
         use(backend());
         geocoder_ = std::make_unique<ReverseGeocoder>(http_, server_.origin() + "/", 1000ms);
         facilities_ = std::make_unique<ServiceRequestFacilities>(ServiceRequestFacilities{
-            location_, chooser_, *geocoder_, screenshots_, kShopAddress, kMapBase});
+            location_, chooser_, *geocoder_, screenshots_, outbox_, kShopAddress, kMapBase});
     }
 
     void TearDown() override {
@@ -230,6 +231,8 @@ protected:
     QtScreenGrab grab_;
     DesktopScreenshot screenshots_{{window_, grab_, environment_}};
     std::unique_ptr<ReverseGeocoder> geocoder_;
+    // Room for one file of 4 bytes.
+    OutboxStore outbox_{environment_, {.maxFileBytes = 4}};
     std::unique_ptr<ServiceRequestFacilities> facilities_;
     ServiceBackend* pageBackend_ = nullptr;
     std::unique_ptr<AppClientRegistration> registration_;
@@ -719,13 +722,14 @@ TEST_F(ServiceRequestScreenTest, EveryControlIsFoundAndUsedByItsAccessibleName) 
 }
 
 // A reply spoiled on the network keeps the form with the page's message and
-// the next submission goes through. Refused, the registration before it says
-// so. The time limit ends with the reply's headers, so a slow body is
-// waited for.
-TEST_F(ServiceRequestScreenTest, NetworkFaultsKeepTheFormAndTheNextSubmissionWorks) {
-    const QString unreachable = QStringLiteral(
-        "Не удалось связаться с сервером регистрации ORVEK. Проверьте интернет и повторите "
-        "попытку.");
+// the next submission goes through; the server saw the request, so it is
+// never kept for later. A refused connection reached nothing: the request
+// is kept in the outbox with a copy of its file and the form is cleared. The
+// time limit ends with the reply's headers, so a slow body is waited for.
+TEST_F(ServiceRequestScreenTest, NetworkFaultsKeepTheFormOrQueueTheRequestWhenNothingLeft) {
+    const QString queued = QStringLiteral(
+        "Нет связи с сервером ORVEK. Заявка сохранена и будет отправлена автоматически, когда "
+        "связь появится.");
     const QString sentOne = QStringLiteral("Заявка отправлена. Номер: 31.");
     open();
     for (const auto& [fault, name] : test::kNetworkFaults) {
@@ -740,7 +744,23 @@ TEST_F(ServiceRequestScreenTest, NetworkFaultsKeepTheFormAndTheNextSubmissionWor
             EXPECT_EQ(status(), QStringLiteral("Заявка отправлена. Номер: 30."));
             continue;
         }
-        EXPECT_EQ(status(), fault == test::NetworkFault::refused ? unreachable : kUnavailable);
+        const std::vector<WaitingRequest> waiting = outbox_.waiting();
+        if (fault == test::NetworkFault::refused) {
+            EXPECT_EQ(status(), queued);
+            EXPECT_TRUE(statusIsSuccess());
+            EXPECT_EQ(text("requestProblem"), QString());
+            EXPECT_EQ(chips(), QStringList());
+            ASSERT_EQ(waiting.size(), 1u);
+            EXPECT_EQ(waiting[0].entry.texts.problem, QStringLiteral("Не печатает принтер"));
+            ASSERT_EQ(waiting[0].entry.files.size(), 1u);
+            EXPECT_EQ(waiting[0].entry.files[0].name, QStringLiteral("photo.jpg"));
+            EXPECT_EQ(waiting[0].entry.files[0].size, 4);
+            outbox_.remove(waiting[0]);
+            ASSERT_TRUE(server_.setRefusing(false));
+            continue;
+        }
+        EXPECT_TRUE(waiting.empty());
+        EXPECT_EQ(status(), kUnavailable);
         EXPECT_FALSE(statusIsSuccess());
         EXPECT_EQ(text("requestProblem"), QStringLiteral("Не печатает принтер"));
         EXPECT_EQ(chips(), QStringList{"photo.jpg"});
@@ -752,6 +772,25 @@ TEST_F(ServiceRequestScreenTest, NetworkFaultsKeepTheFormAndTheNextSubmissionWor
         EXPECT_EQ(status(), sentOne);
         EXPECT_EQ(chips(), QStringList());
     }
+}
+
+// A request that cannot be kept is not queued: the page says why and the
+// form stays for the customer to send later.
+TEST_F(ServiceRequestScreenTest, ARequestOverTheOutboxLimitKeepsTheForm) {
+    open();
+    fill();
+    attach({makeFile(QStringLiteral("big/photo.jpg"), "jpeg!")});
+    ASSERT_TRUE(server_.setRefusing(true));
+    click("requestSubmit");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(status(),
+              QStringLiteral("Нет связи с сервером ORVEK. Заявка не сохранена: вместе с уже "
+                             "ожидающими заявками файлы больше 256 МБ. Отправьте её, когда связь "
+                             "появится."));
+    EXPECT_FALSE(statusIsSuccess());
+    EXPECT_EQ(text("requestProblem"), QStringLiteral("Не печатает принтер"));
+    EXPECT_EQ(chips(), QStringList{"photo.jpg"});
+    EXPECT_TRUE(outbox_.waiting().empty());
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ protected:
         timings.updateController = {100ms, 60s};
         stop();
         app_ = std::make_unique<test::AppUnderTest>(
-            settings, prefs_, timings,
+            settings, prefs_, timings, nullptr,
             windows_.variables()[QStringLiteral("ProgramFiles")] +
                 QStringLiteral("\\ORVEK Service\\ORVEK_Service.exe"));
         return QTest::qWaitFor([this, screen] { return app_->shell().screen() == screen; }, 30000);

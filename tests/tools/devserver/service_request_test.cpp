@@ -69,6 +69,49 @@ TEST_F(ServiceRequestTest, StoresARequestWithTwoAttachmentsAndListsIt) {
     EXPECT_TRUE(entries[1]["created_at"].is_string());
 }
 
+// A client that sends a request again with its key, because it never saw
+// the answer, gets the first number; the key outlives a restart, and is the
+// device's own.
+TEST_F(ServiceRequestTest, ARepeatedIdempotencyKeyGetsTheFirstNumberAndStoresNothing) {
+    const TestDevice device = makeDevice(1);
+    const TestDevice other = makeDevice(2);
+    registerOk(device);
+    registerOk(other);
+    const auto post = [this](const TestDevice& sender, const std::string& key,
+                             const std::string& file) {
+        httplib::Headers headers{{"X-Client-Token", sender.token}};
+        if (!key.empty()) {
+            headers.emplace("Idempotency-Key", key);
+        }
+        const auto reply = requestServer()->Post(
+            "/api/requests/service", headers, serviceRequestForm(sender.phone, {{"a.txt", file}}));
+        EXPECT_TRUE(reply);
+        return reply ? std::pair(reply->status, reply->body) : std::pair(0, std::string());
+    };
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    EXPECT_EQ(post(device, key, "first"),
+              std::pair(201, json({{"request_id", 1}, {"status", "Новая"}}).dump()));
+    EXPECT_EQ(post(device, key, "second").second,
+              json({{"request_id", 1}, {"status", "Новая"}}).dump());
+    restart();
+    EXPECT_EQ(post(device, key, "third").second,
+              json({{"request_id", 1}, {"status", "Новая"}}).dump());
+    // Another key, no key, and the same key from another device are new requests.
+    EXPECT_EQ(json::parse(post(device, "other", "x").second)["request_id"], 2);
+    EXPECT_EQ(json::parse(post(device, "", "x").second)["request_id"], 3);
+    EXPECT_EQ(json::parse(post(other, key, "x").second)["request_id"], 4);
+    EXPECT_EQ(post(device, std::string(201, 'k'), "x").first, 400);
+
+    const json requests = adminState()["service_requests"];
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(
+        fileContent(dataFolder() / requests[0]["attachments"][0]["stored_as"].get<std::string>()),
+        "first");
+    // Nothing of the repeated requests is left in the upload folder.
+    const std::filesystem::path uploads = dataFolder() / "uploads";
+    EXPECT_TRUE(!std::filesystem::exists(uploads) || std::filesystem::is_empty(uploads));
+}
+
 TEST_F(ServiceRequestTest, HistoryBelongsToTheRegisteredPhone) {
     const TestDevice anna = makeDevice(1);
     TestDevice colleague = makeDevice(2);

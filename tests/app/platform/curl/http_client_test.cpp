@@ -148,7 +148,13 @@ TEST_F(HttpClientTest, DeadlineCoversTheWholeCallAndIsToldApart) {
         SCOPED_TRACE(path);
         QElapsedTimer elapsed;
         elapsed.start();
-        EXPECT_THROW(runTask(client_.get(url(path), {}, in(500ms))), HttpTimeout);
+        try {
+            runTask(client_.get(url(path), {}, in(500ms)));
+            ADD_FAILURE() << "no time-out";
+        } catch (const HttpTimeout& timeout) {
+            // The request went out: the server may have taken it.
+            EXPECT_FALSE(timeout.serverNotReached());
+        }
         EXPECT_GE(elapsed.elapsed(), 500);
         EXPECT_LT(elapsed.elapsed(), test::wallClockBound(2'500));
     }
@@ -173,13 +179,17 @@ TEST_F(HttpClientTest, NoCompleteResponseIsAFailureButNoTimeout) {
     });
     start();
     CurlHttpClient small(16 * 1024);
+    // Only a call that never got as far as sending is told apart as one
+    // that did not reach the server: it may be made again unchanged.
     const struct {
         const char* name;
         QUrl url;
         HttpHeaders headers;
         HttpClient& client;
+        bool notReached = false;
     } cases[] = {
-        {"connection refused", QUrl(LoopbackServer::refusingOrigin() + "/x"), {}, client_},
+        {"connection refused", QUrl(LoopbackServer::refusingOrigin() + "/x"), {}, client_, true},
+        {"name not found", QUrl("http://orvek-outbox-test.invalid/x"), {}, client_, true},
         {"truncated body", url("/truncated"), {}, client_},
         {"body over the limit", url("/large"), {}, small},
         {"headers over the limit", url("/many-headers"), {}, small},
@@ -194,7 +204,8 @@ TEST_F(HttpClientTest, NoCompleteResponseIsAFailureButNoTimeout) {
             ADD_FAILURE() << "no failure";
         } catch (const HttpTimeout&) {
             ADD_FAILURE() << "taken for a time-out";
-        } catch (const HttpFailure&) {
+        } catch (const HttpFailure& failure) {
+            EXPECT_EQ(failure.serverNotReached(), c.notReached);
         }
     }
 }
