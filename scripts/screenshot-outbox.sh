@@ -18,7 +18,7 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" --target ORVEK_Service app winstub orvek-devserver >/dev/null
 
 work=$(mktemp -d)
-mapfile -t tree_env < <(tools/winstubs/make-tree "$work/winroot")
+mapfile -t tree_env < <(ORVEK_WINSTUB="$PWD/$bin/winstub" tools/winstubs/make-tree "$work/winroot")
 appdata=$(printf '%s\n' "${tree_env[@]}" | sed -n 's/^APPDATA=//p')
 mkdir -p "$appdata/ORVEK Service"
 cat >"$appdata/ORVEK Service/preferences.json" <<'JSON'
@@ -46,7 +46,7 @@ click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.5}"; }
 type_text() { xdotool type --delay 80 "$1"; sleep 0.3; }
 
 click 106 311 1.5                 # "Заявка" in the side navigation
-click 1146 488 3                  # "GPS": without the server, the coordinates
+click 1146 548                    # "ORVEK": the shop's address
 click 800 618                     # "Кабинет, этаж или отдел"
 type_text "Бухгалтерия, 2 этаж"
 click 800 700                     # "Описание проблемы"
