@@ -1,6 +1,5 @@
 #include "requests/outbox_store.h"
 
-#include <qcoro/qcorotimer.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,10 +8,10 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <algorithm>
-#include <chrono>
 
 #include "platform/cancelled.h"
 #include "platform/environment.h"
+#include "platform/next_turn.h"
 #include "platform/secure_random.h"
 #include "platform/small_file.h"
 #include "platform/windows_path.h"
@@ -181,7 +180,7 @@ QCoro::Task<void> OutboxStore::copyFile(QString from, QString to, qint64 size) {
         if (copied > size) {
             throw OutboxRefused{OutboxRefused::Reason::failed};
         }
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await NextTurn{};
         if (closed_) {
             throw Cancelled();
         }

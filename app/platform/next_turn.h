@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QTimer>
+#include <coroutine>
+
+namespace orvek {
+
+// co_await NextTurn{}: resumes on a later turn of the event loop, after the
+// events already posted and the input. The timer lives in the awaiting
+// coroutine's frame, so a frame destroyed meanwhile is never resumed. Written
+// here rather than QCoro's sleepFor, which needs QCoro's library at run time;
+// the product ships none.
+class NextTurn {
+public:
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [handle] { handle.resume(); });
+        timer_.start(0);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QTimer timer_;
+};
+
+}  // namespace orvek
