@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <coroutine>
+#include <memory>
 
 namespace orvek {
 
@@ -14,14 +15,15 @@ class NextTurn {
 public:
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [handle] { handle.resume(); });
-        timer_.start(0);
+        timer_ = std::make_unique<QTimer>();
+        timer_->setSingleShot(true);
+        QObject::connect(timer_.get(), &QTimer::timeout, [handle] { handle.resume(); });
+        timer_->start(0);
     }
     void await_resume() const noexcept {}
 
 private:
-    QTimer timer_;
+    std::unique_ptr<QTimer> timer_;
 };
 
 }  // namespace orvek
