@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "devserver_process.h"
 #include "file_picker.h"
 #include "forwarding_preference_store.h"
 #include "method_channel.h"
@@ -27,6 +28,14 @@ inline bool writeCustomerPreferences(const QString& path) {
     return file.open(QIODevice::WriteOnly) &&
            file.write(R"({"phone":"+77011234567","first_name":"Алия","last_name":"Ахметова",)"
                       R"("company":"ТОО Ромашка"})") > 0;
+}
+
+// The build's settings with both origins on the development server.
+inline Settings devServerSettings(const DevServerProcess& server) {
+    Settings settings = buildSettings();
+    settings.requestOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.requestPort());
+    settings.websiteOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.websitePort());
+    return settings;
 }
 
 // The application as its library's entry point makes it: the services of
@@ -87,6 +96,11 @@ public:
     const std::vector<QUrl>& launchedUrls() const { return urls_.launched; }
     // How often the application asked the host to raise its window.
     int windowRaised() const { return raised_; }
+
+    // Whether every task of the services and pages has ended in time.
+    bool settled(int milliseconds = 15000) {
+        return QTest::qWaitFor([this] { return tasks_->running() == 0; }, milliseconds);
+    }
 
     bool waitForWork(int milliseconds = 15000) {
         return QTest::qWaitFor([this] { return shell_->screen() == ShellScreen::work; },

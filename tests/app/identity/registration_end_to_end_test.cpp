@@ -41,9 +41,7 @@ TEST(RegistrationEndToEndTest, DevelopmentServerAcceptsThenRevokes) {
 
     const QString prefs = dir.filePath(QStringLiteral("preferences.json"));
     ASSERT_TRUE(test::writeCustomerPreferences(prefs));
-    Settings settings = buildSettings();
-    settings.requestOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.requestPort());
-    settings.websiteOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.websitePort());
+    const Settings settings = test::devServerSettings(server);
     test::AppUnderTest app(settings, prefs);
     ASSERT_TRUE(app.waitForWork());
 
@@ -75,7 +73,7 @@ TEST(RegistrationEndToEndTest, DevelopmentServerAcceptsThenRevokes) {
     admin("/admin/revoke", {{"device_id", deviceId}});
     auto* history = app.open<HistoryScreen>(ShellPage::history);
     ASSERT_NE(history, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.tasks().running() == 0; }, 15000));
+    ASSERT_TRUE(app.settled());
     EXPECT_EQ(history->findChild<StatusBox*>(QStringLiteral("historyStatus"))->message(),
               QStringLiteral("Регистрация ORVEK Service на этом компьютере отозвана. Обратитесь в "
                              "ORVEK для восстановления доступа."));

@@ -42,9 +42,7 @@ TEST(RemoteEndToEndTest, APressGivesAConnectionNumber) {
 
     const QString prefs = dir.filePath(QStringLiteral("preferences.json"));
     ASSERT_TRUE(test::writeCustomerPreferences(prefs));
-    Settings settings = buildSettings();
-    settings.requestOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.requestPort());
-    settings.websiteOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.websitePort());
+    Settings settings = test::devServerSettings(server);
     settings.rustDeskHost = QStringLiteral("127.0.0.1");
     settings.rustDeskIdPort = static_cast<quint16>(ports.at("rustdesk_id").get<int>());
     settings.rustDeskRelayPort = static_cast<quint16>(ports.at("rustdesk_relay").get<int>());

@@ -38,19 +38,14 @@ TEST(HistoryEndToEndTest, ThePageShowsTheDevelopmentServersRequests) {
     };
     const QString prefs = dir.filePath(QStringLiteral("preferences.json"));
     ASSERT_TRUE(test::writeCustomerPreferences(prefs));
-    Settings settings = buildSettings();
-    settings.requestOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.requestPort());
-    settings.websiteOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.websitePort());
+    const Settings settings = test::devServerSettings(server);
 
     test::AppUnderTest app(settings, prefs);
     ASSERT_TRUE(app.waitForWork());
-    const auto settled = [&] {
-        return QTest::qWaitFor([&] { return app.tasks().running() == 0; }, 15000);
-    };
 
     auto* history = app.open<HistoryScreen>(ShellPage::history);
     ASSERT_NE(history, nullptr);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(app.settled());
     auto* status = history->findChild<StatusBox*>(QStringLiteral("historyStatus"));
     EXPECT_FALSE(status->isVisible()) << status->message().toStdString();
     EXPECT_TRUE(history->findChildren<QWidget*>(QStringLiteral("historyCard")).isEmpty());
@@ -66,7 +61,7 @@ TEST(HistoryEndToEndTest, ThePageShowsTheDevelopmentServersRequests) {
     type("requestProblem", QStringLiteral("Не включается ноутбук"));
     QTest::mouseClick(form->findChild<OrvekPrimaryButton*>(QStringLiteral("requestSubmit")),
                       Qt::LeftButton);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(app.settled());
     auto* sentStatus = form->findChild<StatusBox*>(QStringLiteral("requestStatus"));
     ASSERT_TRUE(sentStatus->isSuccess()) << sentStatus->message().toStdString();
     const QString sent = sentStatus->message();
@@ -78,7 +73,7 @@ TEST(HistoryEndToEndTest, ThePageShowsTheDevelopmentServersRequests) {
 
     history = app.open<HistoryScreen>(ShellPage::history);
     ASSERT_NE(history, nullptr);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(app.settled());
     // Cards are added a batch per event-loop turn.
     QList<QWidget*> cards;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -101,7 +96,7 @@ TEST(HistoryEndToEndTest, ThePageShowsTheDevelopmentServersRequests) {
         admin("/admin/fail", {{"path", "/api/requests/history"}, {"status", 503}, {"count", 1}}));
     QTest::mouseClick(history->findChild<QToolButton*>(QStringLiteral("historyRefresh")),
                       Qt::LeftButton);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(app.settled());
     status = history->findChild<StatusBox*>(QStringLiteral("historyStatus"));
     EXPECT_EQ(status->message(), QStringLiteral("История пока недоступна."));
     EXPECT_EQ(history->findChildren<QWidget*>(QStringLiteral("historyCard")).size(), 1);

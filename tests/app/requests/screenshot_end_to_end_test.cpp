@@ -57,15 +57,10 @@ TEST(ScreenshotEndToEndTest, TheDesktopWithoutTheWindowIsAttachedAndGoesOnceSent
     const QString temp = dir.filePath(QStringLiteral("Temp"));
     ASSERT_TRUE(QDir().mkpath(temp));
     const test::ScopedVariable tmp("TMP", QDir::toNativeSeparators(temp).toUtf8());
-    Settings settings = buildSettings();
-    settings.requestOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.requestPort());
-    settings.websiteOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.websitePort());
+    const Settings settings = test::devServerSettings(server);
 
     test::AppUnderTest app(settings, prefs);
     ASSERT_TRUE(app.waitForWork());
-    const auto settled = [&] {
-        return QTest::qWaitFor([&] { return app.tasks().running() == 0; }, 15000);
-    };
     auto* form = app.open<ServiceRequestScreen>(ShellPage::serviceRequest);
     ASSERT_NE(form, nullptr);
     QWidget& window = app.shell();
@@ -83,7 +78,7 @@ TEST(ScreenshotEndToEndTest, TheDesktopWithoutTheWindowIsAttachedAndGoesOnceSent
         const qsizetype before = chips().size();
         QTest::mouseClick(form->findChild<OrvekOutlineButton*>(QStringLiteral("requestScreenshot")),
                           Qt::LeftButton);
-        return settled() && chips().size() == before + 1;
+        return app.settled() && chips().size() == before + 1;
     };
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
@@ -124,7 +119,7 @@ TEST(ScreenshotEndToEndTest, TheDesktopWithoutTheWindowIsAttachedAndGoesOnceSent
     type("requestProblem", QStringLiteral("Синий экран при запуске"));
     QTest::mouseClick(form->findChild<OrvekPrimaryButton*>(QStringLiteral("requestSubmit")),
                       Qt::LeftButton);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(app.settled());
     auto* status = form->findChild<StatusBox*>(QStringLiteral("requestStatus"));
     EXPECT_TRUE(status->isSuccess()) << status->message().toStdString();
     EXPECT_TRUE(chips().isEmpty());

@@ -57,9 +57,7 @@ TEST(PushEndToEndTest, NewMessagesOnlyAndNoneOnceARequiredUpdateIsFound) {
         return FilePreferenceStore(prefs).getInt(QStringLiteral("last_push_message_id_windows"));
     };
 
-    Settings settings = buildSettings();
-    settings.requestOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.requestPort());
-    settings.websiteOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server.websitePort());
+    const Settings settings = test::devServerSettings(server);
     ClientShellTimings timings;
     timings.pushPollInterval = 200ms;
     timings.pushMessageShownFor = 300ms;
