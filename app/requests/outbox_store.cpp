@@ -172,7 +172,9 @@ QCoro::Task<void> OutboxStore::copyFile(QString from, QString to, qint64 size) {
         if (piece.isEmpty()) {
             break;
         }
-        if (target.write(piece) != piece.size()) {
+        // Each piece reaches the disk in its own turn: one flush of the whole
+        // file at the end could hold the window for seconds.
+        if (target.write(piece) != piece.size() || !flushToDisk(target)) {
             throw OutboxRefused{OutboxRefused::Reason::failed};
         }
         copied += piece.size();
