@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTextLayout>
 
 Q_LOGGING_CATEGORY(lcIcons, "orvek.icons")
@@ -61,12 +62,24 @@ void MaterialIcons::paint(QPainter& painter, const QString& name, const QRectF& 
 
 QPixmap MaterialIcons::pixmap(const QString& name, int pixelSize, const QColor& color,
                               qreal devicePixelRatio) {
-    QPixmap pixmap(QSize(pixelSize, pixelSize) * devicePixelRatio);
+    // Shared: a list may show the same icon hundreds of times.
+    const QString key = QStringLiteral("orvek-icon:%1:%2:%3:%4")
+                            .arg(name)
+                            .arg(pixelSize)
+                            .arg(color.rgba())
+                            .arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) {
+        return pixmap;
+    }
+    pixmap = QPixmap(QSize(pixelSize, pixelSize) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::TextAntialiasing);
     paint(painter, name, QRectF(0, 0, pixelSize, pixelSize), color);
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

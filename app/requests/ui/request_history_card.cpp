@@ -11,9 +11,11 @@
 namespace orvek {
 namespace {
 
+enum class Selection { none, byMouse };
+
 // Server text: never taken for markup.
 QLabel* line(const QString& text, const char* objectName, OrvekTheme::Text role,
-             const QColor& colour = OrvekTheme::text) {
+             const QColor& colour = OrvekTheme::text, Selection selection = Selection::none) {
     auto* label = new QLabel(text);
     label->setObjectName(QString::fromLatin1(objectName));
     label->setTextFormat(Qt::PlainText);
@@ -21,7 +23,12 @@ QLabel* line(const QString& text, const char* objectName, OrvekTheme::Text role,
     // However long a run without a space, the line may be narrower than it:
     // the run is cut at the card's edge rather than widening the page.
     label->setMinimumWidth(1);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A selectable label carries a text document of its own, which hundreds
+    // of cards would pay for on every line: only the number, the one value a
+    // customer passes on, can be selected.
+    if (selection == Selection::byMouse) {
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
     OrvekTheme::style(label, role, colour);
     return label;
 }
@@ -40,7 +47,8 @@ RequestHistoryCard::RequestHistoryCard(const nlohmann::json& item, QWidget* pare
     const HistoryCardText text = historyCardText(item);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);
-    lines->addWidget(line(text.number, "historyCardNumber", OrvekTheme::Text::bodyStrong));
+    lines->addWidget(line(text.number, "historyCardNumber", OrvekTheme::Text::bodyStrong,
+                            OrvekTheme::text, Selection::byMouse));
     lines->addWidget(
         line(text.meta, "historyCardMeta", OrvekTheme::Text::caption, OrvekTheme::mutedText));
     lines->addWidget(line(text.problem, "historyCardProblem", OrvekTheme::Text::body));
