@@ -6,6 +6,7 @@
 #include "controls/notice_box.h"
 #include "controls/orvek_outline_button.h"
 #include "controls/orvek_primary_button.h"
+#include "controls/orvek_theme.h"
 #include "controls/progress_notice.h"
 #include "controls/status_box.h"
 #include "markup_probe.h"
@@ -116,6 +117,22 @@ TEST(MaterialIcons, KnowsTheIconsTheScreensUseAndNotOtherWords) {
     }
     EXPECT_FALSE(MaterialIcons::has(QStringLiteral("person_outlined")));
     EXPECT_FALSE(MaterialIcons::has(QString()));
+}
+
+// Qt keeps the scaled copies of an icon under its pixmap's identity: a page
+// built anew on every visit must get the same pixmap, or they pile up.
+TEST(MaterialIcons, TheSameIconIsDrawnOnceAndEveryVariantApart) {
+    const auto draw = [](const char* name, int size, const QColor& color, qreal ratio) {
+        return MaterialIcons::pixmap(QString::fromLatin1(name), size, color, ratio);
+    };
+    const QPixmap refresh = draw("refresh", 26, OrvekTheme::text, 2.0);
+    EXPECT_EQ(draw("refresh", 26, OrvekTheme::text, 2.0).cacheKey(), refresh.cacheKey());
+    EXPECT_EQ(refresh.size(), QSize(52, 52));
+    for (const QPixmap& other :
+         {draw("history", 26, OrvekTheme::text, 2.0), draw("refresh", 24, OrvekTheme::text, 2.0),
+          draw("refresh", 26, OrvekTheme::accent, 2.0), draw("refresh", 26, OrvekTheme::text, 1.0)}) {
+        EXPECT_NE(other.cacheKey(), refresh.cacheKey());
+    }
 }
 
 TEST(AssetPixmap, EveryPictureTheScreensNameIsBuiltIn) {
