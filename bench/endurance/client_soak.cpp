@@ -9,8 +9,9 @@
 //   client_soak SECONDS [--rss-limit-mib N] [--seed S]
 //
 // At the end the failures stop and it checks: the program still runs, both
-// polls still reach the server (a push message queued now is shown), every
-// request the server took is in the history with its number, no child
+// polls still reach the server (a push message queued now is shown), the
+// history lists the newest requests the server took (it holds a full page of
+// earlier ones from the start), with their numbers, no child
 // process is left and no connection to the server carries data, and the
 // resident memory grew by at most N MiB after the warm-up (only checked when
 // given: a sanitizer build's memory means nothing). Exits with 1 when a
@@ -57,6 +58,11 @@ constexpr int kUpdatePollMs = 3000;
 constexpr int kSlowBodyMs = 27000;
 // Refused connections while the server is down.
 constexpr int kServerDownMs = 3000;
+// As many earlier requests as the history page shows, stored before the
+// first start: from the first load on, every load that works builds a full
+// page, so the memory after the warm-up and at the end compare like with like.
+constexpr int kEarlierRequests = 300;
+const char* const kPhone = "+77011234567";
 
 const char* const kFaults[] = {"status",    "close_after_headers", "close_mid_body",
                                "slow_body", "invalid_json",        "invalid_utf8"};
@@ -144,6 +150,8 @@ public:
 
 private:
     bool setUp();
+    bool storeEarlierRequests();
+    bool historyFull() const { return shown("historyCard").size() == kEarlierRequests; }
     bool startServer(bool samePorts);
     void restartServer();
     void planFailure();
@@ -252,7 +260,7 @@ bool Soak::setUp() {
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    file.write(R"({"phone":"+77011234567","first_name":"Айгерим","last_name":"Садыкова",)"
+    file.write(R"({"phone":")" + QByteArray(kPhone) + R"(","first_name":"Айгерим","last_name":"Садыкова",)"
                R"("company":"ТОО Алтын"})");
     file.close();
     // Attachments of a few sizes, sent in turn.
@@ -265,7 +273,7 @@ bool Soak::setUp() {
         }
         attachments_ << path;
     }
-    if (!startServer(false)) {
+    if (!storeEarlierRequests() || !startServer(false)) {
         return false;
     }
     qputenv("ORVEK_DEV_REQUEST_ORIGIN",
@@ -282,6 +290,38 @@ bool Soak::setUp() {
         return false;
     }
     return QTest::qWaitFor([&] { return shows("workLayout"); }, 60000);
+}
+
+bool Soak::storeEarlierRequests() {
+    Json requests = Json::array();
+    for (int id = 1; id <= kEarlierRequests; ++id) {
+        requests.push_back({{"request_id", id},
+                            {"device_id", "earlier-device"},
+                            {"created_at", "2026-01-05T09:30:00Z"},
+                            {"name", "Айгерим Садыкова"},
+                            {"company", "ТОО Алтын"},
+                            {"phone", kPhone},
+                            {"address", "Алматы, пр. Абая 10"},
+                            {"service_place", "office"},
+                            {"problem", "Не включается принтер"},
+                            {"source", "Windows"},
+                            {"status", "Выполнена"},
+                            {"attachments", Json::array()}});
+    }
+    const Json state{{"schema_version", 1},
+                     {"next_request_id", kEarlierRequests + 1},
+                     {"next_push_id", 1},
+                     {"next_support_session_id", 1},
+                     {"clients", Json::array()},
+                     {"registrations", Json::array()},
+                     {"service_requests", requests},
+                     {"push_messages", Json::array()},
+                     {"support_requests", Json::array()},
+                     {"registered_rustdesk_ids", Json::array()}};
+    QDir().mkpath(temp_.filePath("devserver"));
+    QFile file(temp_.filePath("devserver/state.json"));
+    const QByteArray text = QByteArray::fromStdString(state.dump());
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
 bool Soak::startServer(bool samePorts) {
@@ -359,16 +399,21 @@ void Soak::submitRequest() {
     // A failed submission keeps its files; only an empty list gets one.
     if (shown("attachmentChip").isEmpty()) {
         const QString file = attachments_[submitted_ % attachments_.size()];
-        // The picker is answered as soon as it appears, however it is shown.
+        // The picker is answered as soon as it appears, however it is shown,
+        // and again until it goes: selectFile() leaves the name field alone
+        // while that field has the focus, and the dialog then stays.
         QTimer answer;
         answer.setInterval(20);
-        QObject::connect(&answer, &QTimer::timeout, [&answer, file] {
+        bool answered = false;
+        QObject::connect(&answer, &QTimer::timeout, [&answered, file] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<QFileDialog*>(widget);
                 if (dialog != nullptr && dialog->isVisible()) {
-                    dialog->selectFile(file);
+                    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                        name->setText(file);
+                    }
                     static_cast<QDialog*>(dialog)->accept();
-                    answer.stop();
+                    answered = true;
                 }
             }
         });
@@ -378,7 +423,8 @@ void Soak::submitRequest() {
             QTest::qWaitFor([&] { return !shown("attachmentChip").isEmpty(); }, 10000);
         answer.stop();
         if (!attached) {
-            ++requestOutcomes_["no file attached"];
+            ++requestOutcomes_[answered ? "no file attached: the picker was answered"
+                                        : "no file attached: no picker was shown"];
         }
     }
     click("requestSubmit");
@@ -461,7 +507,8 @@ bool Soak::endChecks() {
     check(lately.count("/api/app/version/windows_client") >= 2,
           "the update poll runs: version checks reach the server");
 
-    // Every request the server took, with its number.
+    // Every request the server took, with its number, as far as the page
+    // goes: it lists the newest ones.
     std::set<qint64> stored;
     if (const auto state = admin()->Get("/admin/state"); state && state->status == 200) {
         const Json all = Json::parse(state->body);
@@ -469,6 +516,9 @@ bool Soak::endChecks() {
             stored.insert(request["request_id"].get<qint64>());
         }
     }
+    std::set<qint64> newest(std::next(stored.begin(), std::max<std::ptrdiff_t>(
+                                                         0, std::ssize(stored) - kEarlierRequests)),
+                            stored.end());
     loadHistory();
     const auto numbersShown = [&] {
         std::set<qint64> numbers;
@@ -480,15 +530,16 @@ bool Soak::endChecks() {
         return numbers;
     };
     // Cards may be built a few at a time.
-    const bool allListed = QTest::qWaitFor([&] { return numbersShown() == stored; }, 10000);
+    const bool allListed = QTest::qWaitFor([&] { return numbersShown() == newest; }, 30000);
     const std::set<qint64> listed = numbersShown();
-    std::printf("requests the server took: %zu, numbers the page showed: %zu, cards: %zu\n",
-                stored.size(), acknowledged_.size(), listed.size());
+    std::printf("newest requests the server took: %zu, numbers the request page showed: %zu, "
+                "cards: %zu\n",
+                newest.size(), acknowledged_.size(), listed.size());
     if (!allListed) {
         std::printf("history status: %s\n", labelText("historyStatus").toStdString().c_str());
     }
-    check(allListed && !stored.empty() && listed == stored,
-          "the history shows every request the server took");
+    check(allListed && listed == newest,
+          "the history shows the newest requests the server took");
     check(historyStuck_ == 0, "no history load ran past its time limits");
     check(std::includes(stored.begin(), stored.end(), acknowledged_.begin(), acknowledged_.end()),
           "every number the request page showed is one the server took");
@@ -516,7 +567,15 @@ bool Soak::endChecks() {
             standInLeft || orvek::test::StandInWindows::processExists(call["pid"].get<qint64>());
     }
     check(!standInLeft, "no stand-in Windows tool still runs");
-    const Connections connections = connectionsTo({requestPort_, websitePort_});
+    // The polls go on, so a look may catch one of their calls on the way; a
+    // transfer left behind carries data at every look.
+    Connections connections;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            connections = connectionsTo({requestPort_, websitePort_});
+            return connections.busy == 0;
+        },
+        5000));
     std::printf("connections to the server: %d open, %d with bytes waiting\n", connections.open,
                 connections.busy);
     check(connections.busy == 0, "no transfer left: no connection to the server carries data");
@@ -553,8 +612,10 @@ int Soak::run() {
         QTest::qWait(static_cast<int>(std::max<qint64>(0, 5000 - (clock.elapsed() - cycleStart))));
         const qint64 rss = residentKib();
         peakRss = std::max(peakRss, rss);
-        if (warmRss < 0 && clock.elapsed() >= warmUpMs) {
-            warmRss = rss;
+        // Taken with a full page, as at the end; its cards come a batch a turn.
+        if (warmRss < 0 && clock.elapsed() >= warmUpMs &&
+            QTest::qWaitFor([&] { return historyFull(); }, 5000)) {
+            warmRss = residentKib();
             warmFiles = openFiles();
         }
         if (clock.elapsed() >= nextReport) {
@@ -568,6 +629,8 @@ int Soak::run() {
     clearFailures();
     // Calls still spoiled end within their time limits.
     QTest::qWait(12000);
+    loadHistory();
+    const bool endFull = QTest::qWaitFor([&] { return historyFull(); }, 30000);
     const qint64 endRss = residentKib();
     const int endFiles = openFiles();
 
@@ -593,7 +656,7 @@ int Soak::run() {
     std::printf("open files: %d after warm-up, %d at the end\n", warmFiles, endFiles);
     bool memoryPassed = true;
     if (rssLimitKib_ > 0) {
-        memoryPassed = warmRss > 0 && endRss - warmRss <= rssLimitKib_;
+        memoryPassed = warmRss > 0 && endFull && endRss - warmRss <= rssLimitKib_;
         std::printf("%-4s resident memory grew by at most %lld KiB\n", memoryPassed ? "ok" : "FAIL",
                     static_cast<long long>(rssLimitKib_));
     }
