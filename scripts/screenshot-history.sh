@@ -10,17 +10,11 @@ cd "$(dirname "$0")/.."
 
 output=${1:-docs/history.png}
 
-scripts/setup.sh
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target ORVEK_Service app winstub orvek-devserver >/dev/null
-
-work=$(mktemp -d)
-mapfile -t tree_env < <(tools/winstubs/make-tree "$work/winroot")
-appdata=$(printf '%s\n' "${tree_env[@]}" | sed -n 's/^APPDATA=//p')
-mkdir -p "$appdata/ORVEK Service" "$work/devserver-data"
-cat >"$appdata/ORVEK Service/preferences.json" <<'JSON'
-{"phone": "+77011234567", "first_name": "Алия", "last_name": "Ахметова", "company": "ТОО Ромашка"}
-JSON
+# shellcheck source=screenshot-lib.sh
+source scripts/screenshot-lib.sh
+build_for_screenshot dev
+customer_tree
+mkdir -p "$work/devserver-data"
 request() {
     cat <<JSON
 {"request_id": $1, "device_id": "seeded", "created_at": "$2", "name": "Алия Ахметова",
@@ -37,22 +31,15 @@ cat >"$work/devserver-data/state.json" <<JSON
  "push_messages": [], "support_requests": [], "registered_rustdesk_ids": []}
 JSON
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1300x740x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-build/bin/orvek-devserver --data "$work/devserver-data" >/dev/null 2>&1 &
+start_xvfb
+"$bin/orvek-devserver" --data "$work/devserver-data" >/dev/null 2>&1 &
 server=$!
-trap 'kill "$client" "$server" "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-sleep 1
 
-env "${tree_env[@]}" DISPLAY="$display" build/bin/ORVEK_Service >/dev/null 2>&1 &
+env "${tree_env[@]}" "$bin/ORVEK_Service" >/dev/null 2>&1 &
 client=$!
-export DISPLAY="$display"
 sleep 5
 
 # "История" in the side navigation; the window stands at (10, 10).
 xdotool mousemove 110 473 click 1
 sleep 3
-mkdir -p "$(dirname "$output")"
-import -window root "$output"
-echo "Saved $output"
+save_screen "$output"

@@ -10,40 +10,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 output=${1:-docs}
-preset=${ORVEK_SCREENSHOT_PRESET:-dev}
-bin=$([ "$preset" = test ] && echo build-test/bin || echo build/bin)
-
-scripts/setup.sh
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$(nproc)" --target ORVEK_Service app winstub orvek-devserver >/dev/null
-
-work=$(mktemp -d)
-mapfile -t tree_env < <(ORVEK_WINSTUB="$PWD/$bin/winstub" tools/winstubs/make-tree "$work/winroot")
-appdata=$(printf '%s\n' "${tree_env[@]}" | sed -n 's/^APPDATA=//p')
-mkdir -p "$appdata/ORVEK Service"
-cat >"$appdata/ORVEK Service/preferences.json" <<'JSON'
-{"phone": "+77011234567", "first_name": "Алия", "last_name": "Ахметова", "company": "ТОО Ромашка"}
-JSON
-
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1300x740x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-client=
-server=
-trap 'kill $client $server "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-sleep 1
+# shellcheck source=screenshot-lib.sh
+source scripts/screenshot-lib.sh
+build_for_screenshot "${ORVEK_SCREENSHOT_PRESET:-dev}"
+customer_tree
+start_xvfb
 
 # Push polls every 2 s, so that the server's return is seen soon.
-env "${tree_env[@]}" DISPLAY="$display" ORVEK_DEV_PUSH_POLL_MS=2000 \
-    "$bin/ORVEK_Service" >/dev/null 2>&1 &
+env "${tree_env[@]}" ORVEK_DEV_PUSH_POLL_MS=2000 "$bin/ORVEK_Service" >/dev/null 2>&1 &
 client=$!
-export DISPLAY="$display"
 sleep 5
-
-# Positions on the screen: the window stands at (10, 10), 1280 x 720. There
-# is no window manager, so keys go where the pointer last clicked.
-click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.5}"; }
-type_text() { xdotool type --delay 80 "$1"; sleep 0.3; }
 
 click 106 311 1.5                 # "Заявка" in the side navigation
 click 1146 548                    # "ORVEK": the shop's address
@@ -55,12 +31,9 @@ xdotool mousemove 800 500 click --repeat 8 5   # the page scrolled to its end
 sleep 0.8
 click 790 577 3                   # "Отправить заявку"
 
-mkdir -p "$output"
-import -window root "$output/outbox-queued.png"
-echo "Saved $output/outbox-queued.png"
+save_screen "$output/outbox-queued.png"
 
 "$bin/orvek-devserver" --data "$work/devserver-data" >/dev/null 2>&1 &
 server=$!
 sleep 6
-import -window root "$output/outbox-sent.png"
-echo "Saved $output/outbox-sent.png"
+save_screen "$output/outbox-sent.png"

@@ -10,37 +10,21 @@ cd "$(dirname "$0")/.."
 
 output=${1:-docs/request.png}
 
-scripts/setup.sh
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target ORVEK_Service app winstub orvek-devserver >/dev/null
-
-work=$(mktemp -d)
-mapfile -t tree_env < <(tools/winstubs/make-tree "$work/winroot")
-appdata=$(printf '%s\n' "${tree_env[@]}" | sed -n 's/^APPDATA=//p')
-mkdir -p "$appdata/ORVEK Service" "$work/files"
-cat >"$appdata/ORVEK Service/preferences.json" <<'JSON'
-{"phone": "+77011234567", "first_name": "Алия", "last_name": "Ахметова", "company": "ТОО Ромашка"}
-JSON
+# shellcheck source=screenshot-lib.sh
+source scripts/screenshot-lib.sh
+build_for_screenshot dev
+customer_tree
+mkdir -p "$work/files"
 head -c 180000 /dev/urandom >"$work/files/printer-error.jpg"
 head -c 42000 /dev/urandom >"$work/files/service-report-december-2026.pdf"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1300x740x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-build/bin/orvek-devserver --data "$work/devserver-data" >/dev/null 2>&1 &
+start_xvfb
+"$bin/orvek-devserver" --data "$work/devserver-data" >/dev/null 2>&1 &
 server=$!
-trap 'kill "$client" "$server" "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-sleep 1
 
-env "${tree_env[@]}" DISPLAY="$display" build/bin/ORVEK_Service >/dev/null 2>&1 &
+env "${tree_env[@]}" "$bin/ORVEK_Service" >/dev/null 2>&1 &
 client=$!
-export DISPLAY="$display"
 sleep 5
-
-# Positions on the screen: the window stands at (10, 10), 1280 x 720. There
-# is no window manager, so keys go where the pointer last clicked.
-click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.5}"; }
-type_text() { xdotool type --delay 80 "$1"; sleep 0.3; }
 
 click 106 311 1.5                 # "Заявка" in the side navigation
 click 1146 488 2                  # "GPS"
@@ -60,6 +44,4 @@ type_text '"printer-error.jpg" "service-report-december-2026.pdf"'
 xdotool key Return
 sleep 1.5
 
-mkdir -p "$(dirname "$output")"
-import -window root "$output"
-echo "Saved $output"
+save_screen "$output"
