@@ -44,6 +44,15 @@ ServiceFailures historyFailures() {
     };
 }
 
+// Deleted later: a card may be in the middle of handling an event.
+void removeCards(QLayout* list) {
+    while (QLayoutItem* item = list->takeAt(0)) {
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+}
+
 QToolButton* refreshButton() {
     const QString tip = QStringLiteral("Обновить историю");
     auto* button = new QToolButton;
@@ -168,11 +177,7 @@ void HistoryScreen::showError(const QString& message) {
 
 // Few and small: they are read and shown at once.
 void HistoryScreen::showWaiting() {
-    while (QLayoutItem* item = waitingList_->takeAt(0)) {
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
+    removeCards(waitingList_);
     const std::vector<WaitingRequest> waiting = services_.outbox.waiting();
     for (const WaitingRequest& request : waiting) {
         auto* card = new RequestHistoryCard(waitingHistoryItem(request.entry));
@@ -190,11 +195,7 @@ bool HistoryScreen::isBuilding() const {
 
 void HistoryScreen::showItems(const std::vector<nlohmann::json>& items) {
     delete cardBatches_.data();
-    while (QLayoutItem* item = cardList_->takeAt(0)) {
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
+    removeCards(cardList_);
     if (items.empty()) {
         return;
     }

@@ -58,6 +58,17 @@ QString notQueuedMessage(OutboxRefused::Reason reason) {
         "появится.");
 }
 
+// The files as the server is told them; keepReading, when given, is asked
+// before each piece is read.
+std::vector<ServiceRequestFile> requestFiles(const std::vector<Attachment>& attachments,
+                                             const std::function<bool()>& keepReading = {}) {
+    std::vector<ServiceRequestFile> files;
+    for (const Attachment& attachment : attachments) {
+        files.push_back({attachment.path, attachmentFileName(attachment.path), keepReading});
+    }
+    return files;
+}
+
 // Fixed-point with 6 decimals and a point, as the address and the map link show it.
 QString shownCoordinate(double value) {
     return QString::number(value, 'f', 6);
@@ -189,13 +200,9 @@ QCoro::Task<void> ServiceRequestScreen::runSubmit(ClientProfile profile, Request
                 attachments = self->attachments_;
                 version = self->attachmentsVersion_;
             }
-            std::vector<ServiceRequestFile> picked;
-            for (const Attachment& attachment : attachments) {
-                picked.push_back(
-                    {attachment.path, attachmentFileName(attachment.path),
-                     [self, version] { return !self || self->attachmentsVersion_ == version; }});
-            }
-            return picked;
+            return requestFiles(attachments, [self, version] {
+                return !self || self->attachmentsVersion_ == version;
+            });
         };
         const QString number = co_await submission.submit(profile, texts, std::move(files));
         message = QStringLiteral("Заявка отправлена. Номер: ") + number + u'.';
@@ -216,12 +223,8 @@ QCoro::Task<void> ServiceRequestScreen::runSubmit(ClientProfile profile, Request
         if (self) {
             attachments = self->attachments_;
         }
-        std::vector<ServiceRequestFile> files;
-        for (const Attachment& attachment : attachments) {
-            files.push_back({attachment.path, attachmentFileName(attachment.path)});
-        }
         try {
-            co_await outbox.add(profile, texts, std::move(files));
+            co_await outbox.add(profile, texts, requestFiles(attachments));
             message = kQueued;
             success = true;
         } catch (const OutboxRefused& refused) {
@@ -234,15 +237,11 @@ QCoro::Task<void> ServiceRequestScreen::runSubmit(ClientProfile profile, Request
         co_return;
     }
     if (success) {
-        clearAfterSending();
+        problem_->setText(QString());
+        clearAttachments();
     }
     showStatus(message, success);
     submit_->setBusy(false);
-}
-
-void ServiceRequestScreen::clearAfterSending() {
-    problem_->setText(QString());
-    clearAttachments();
 }
 
 QCoro::Task<void> ServiceRequestScreen::pickAttachments() {

@@ -82,9 +82,6 @@ private:
     void submit();
     QCoro::Task<void> runSubmit(ClientProfile profile, RequestTexts texts,
                                 std::vector<Attachment> attachments);
-    // After a request was sent or kept for later: what the next one will not
-    // say again goes.
-    void clearAfterSending();
     QCoro::Task<void> pickAttachments();
     QCoro::Task<void> takeScreenshot();
     void removeAttachment(quint64 id);
